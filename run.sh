@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets everything up on a Debian 12 machine, builds Zovrik and starts it.
+set -euo pipefail
+ROOT_DIR=$(cd "$(dirname "$0")" && pwd)
+source "$ROOT_DIR/scripts/setup.sh"
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Zovrik is a desktop program and no display was found (DISPLAY is not set)." >&2
+  echo "Start it from a graphical session, or under Xvfb: xvfb-run -a ./run.sh" >&2
+  exit 1
+fi
+# Chromium refuses to start as root without this; a normal user keeps the sandbox.
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+exec "$BUILD_DIR/src/zovrik"

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs what Zovrik needs from Debian 12, then configures and builds it (incrementally).
+# Sourced by run.sh and test.sh; BUILD_DIR names the build folder.
+set -euo pipefail
+
+ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  qt6-webengine-dev libqt6webenginecore6-bin
+  libsqlite3-dev libcpp-httplib-dev
+  fonts-liberation xvfb xauth
+)
+
+missing_packages() {
+  local pkg
+  for pkg in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
+  done
+}
+
+install_packages() {
+  local missing
+  missing=$(missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "Installing Debian packages: $(echo $missing)"
+  local runner=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      runner=(sudo)
+    else
+      echo "Zovrik needs these Debian packages, and neither root nor sudo is available to install them:" >&2
+      echo "  $(echo $missing)" >&2
+      exit 1
+    fi
+  fi
+  if ! "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
+     ! "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing; then
+    echo "Could not install these Debian packages; install them and try again:" >&2
+    echo "  $(echo $missing)" >&2
+    exit 1
+  fi
+}
+
+build() {
+  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+
+install_packages
+build
