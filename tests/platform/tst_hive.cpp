@@ -1,0 +1,493 @@
+#include "platform/hive.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Values each side writes in the two-process test.
+constexpr int ValuesPerProcess = 100;
+
+QByteArray dword(quint32 number)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(number, bytes.data());
+    return bytes;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList names(const QList<RegValue>& values)
+{
+    QStringList result;
+    for (const RegValue& value : values)
+        result.append(value.name);
+    return result;
+}
+
+// The other process of the concurrency test: writes its values one transaction each.
+int writeValues(const QString& path, const QString& key)
+{
+    try {
+        Hive hive(path);
+        for (int i = 0; i < ValuesPerProcess; ++i)
+            hive.setValue(key, u"v%1"_s.arg(i), RegType::DWord, dword(i));
+        return 0;
+    } catch (const RegistryError& error) {
+        fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+// A real hive of several pages, closed, so that damage hits a checkpointed database file.
+void makeFilledHive(const QString& path)
+{
+    Hive hive(path);
+    Hive::Transaction transaction(hive);
+    for (int i = 0; i < 300; ++i)
+        hive.setValue(u"Software\\Filler\\K%1"_s.arg(i % 10), u"value%1"_s.arg(i), RegType::String,
+                      QByteArray(300, char('a' + i % 26)));
+    transaction.commit();
+}
+
+// Leaves a committed change in the -wal file only, as a process that died would.
+void addWriteToWal(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    const int rc = sqlite3_exec(db, "UPDATE hive_values SET type = 3 WHERE id = 1", nullptr,
+                                nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+    QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
+}
+
+void makeForeignDatabase(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x')",
+                                nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+}
+
+} // namespace
+
+class TestHive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void keyPathValidation_data();
+    void keyPathValidation();
+    void createKeyMakesParents();
+    void namesMatchCaseInsensitivelyAndKeepFirstSpelling();
+    void valuesKeepCreationOrderWhenReplaced();
+    void subkeysSortedCaseInsensitively();
+    void dataRoundTripsExactly();
+
+    void secondConnectionWriteSeenAtNextRead();
+    void twoProcessesWriteAtOnce();
+
+    void transactionRollsBackOnDestruction();
+    void transactionCommitKeepsAll();
+    void nestedTransactionUndoesOnlyItsOwnWrites();
+    void refusedWriteThrows();
+
+    void brokenFileMovedAside_data();
+    void brokenFileMovedAside();
+    void earlierBrokenFileIsNotOverwritten();
+    void healthyHiveIsKept_data();
+    void healthyHiveIsKept();
+
+    void defaultPath();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void TestHive::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_path = m_dir->filePath(u"hive.sqlite"_s);
+}
+
+void TestHive::keyPathValidation_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("valid");
+
+    const QString longest(255, u'k');
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("leading backslash") << u"\\Software\\Orvanta"_s << false;
+    QTest::newRow("trailing backslash") << u"Software\\Orvanta\\"_s << false;
+    QTest::newRow("empty part") << u"Software\\\\Orvanta"_s << false;
+    QTest::newRow("part of 256") << u"Software\\"_s + longest + u'k' << false;
+    QTest::newRow("part of 255") << u"Software\\"_s + longest << true;
+    QTest::newRow("spaces and slashes") << u"Software\\ a/b \\c"_s << true;
+}
+
+void TestHive::keyPathValidation()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, valid);
+
+    Hive hive(m_path);
+    QCOMPARE(hive.setValue(key, u"name"_s, RegType::DWord, dword(1)), valid);
+    QCOMPARE(hive.createKey(key), valid);
+    QCOMPARE(hive.keyExists(key), valid);
+    QCOMPARE(hive.value(key, u"name"_s).has_value(), valid);
+    // A refused path leaves no part of itself behind.
+    QCOMPARE(hive.keyExists(u"Software"_s), valid);
+}
+
+void TestHive::createKeyMakesParents()
+{
+    Hive hive(m_path);
+    QVERIFY(hive.createKey(u"Software\\Orvanta\\ZVRK\\BOOK"_s));
+    QVERIFY(hive.keyExists(u"Software"_s));
+    QVERIFY(hive.keyExists(u"Software\\Orvanta"_s));
+    QVERIFY(hive.keyExists(u"Software\\Orvanta\\ZVRK"_s));
+    QCOMPARE(hive.subkeys(u"Software\\Orvanta"_s), QStringList{u"ZVRK"_s});
+    QVERIFY(hive.values(u"Software\\Orvanta\\ZVRK\\BOOK"_s).isEmpty());
+    QVERIFY(!hive.keyExists(u"Software\\Orvanta\\ZVRK\\BOOK\\More"_s));
+}
+
+void TestHive::namesMatchCaseInsensitivelyAndKeepFirstSpelling()
+{
+    Hive hive(m_path);
+    QVERIFY(hive.createKey(u"Software\\Orvanta"_s));
+    QVERIFY(hive.setValue(u"SOFTWARE\\orvanta\\Zvrk\\Книга"_s, u"ProxyAddr"_s, RegType::String, "a"));
+    QVERIFY(hive.setValue(u"software\\ORVANTA\\zvrk\\КНИГА"_s, u"PROXYADDR"_s, RegType::String, "b"));
+
+    QCOMPARE(hive.storedKeyPath(u"SOFTWARE\\ORVANTA\\ZVRK\\книга"_s),
+             u"Software\\Orvanta\\Zvrk\\Книга"_s);
+    QCOMPARE(hive.subkeys(u"software"_s), QStringList{u"Orvanta"_s});
+    const QList<RegValue> values = hive.values(u"Software\\Orvanta\\ZVRK\\книга"_s);
+    QCOMPARE(values.size(), 1);
+    QCOMPARE(values[0].name, u"ProxyAddr"_s);
+    QCOMPARE(values[0].data, QByteArray("b"));
+    QCOMPARE(hive.value(u"Software\\Orvanta\\Zvrk\\Книга"_s, u"proxyaddr"_s)->name, u"ProxyAddr"_s);
+    QVERIFY(hive.storedKeyPath(u"Software\\Missing"_s).isEmpty());
+}
+
+void TestHive::valuesKeepCreationOrderWhenReplaced()
+{
+    Hive hive(m_path);
+    const QString key = u"Software\\Orvanta\\ZVRK"_s;
+    hive.setValue(key, u"Zeta"_s, RegType::String, "z");
+    hive.setValue(key, u"alpha"_s, RegType::String, "a");
+    hive.setValue(key, u"Mid"_s, RegType::String, "m");
+    hive.setValue(key, u"ALPHA"_s, RegType::DWord, dword(7));
+    hive.setValue(key, u"Last"_s, RegType::Binary, "\x01\x02");
+
+    const QList<RegValue> values = hive.values(key);
+    QCOMPARE(names(values), (QStringList{u"Zeta"_s, u"alpha"_s, u"Mid"_s, u"Last"_s}));
+    QCOMPARE(values[1].type, RegType::DWord);
+    QCOMPARE(values[1].data, dword(7));
+    QCOMPARE(values[3].type, RegType::Binary);
+}
+
+void TestHive::subkeysSortedCaseInsensitively()
+{
+    Hive hive(m_path);
+    for (const QString& key : {u"K\\beta"_s, u"K\\Alpha\\x"_s, u"K\\gamma"_s, u"K\\ALPHA"_s,
+                               u"K\\Delta"_s, u"Kappa\\z"_s})
+        QVERIFY(hive.createKey(key));
+    QCOMPARE(hive.subkeys(u"k"_s), (QStringList{u"Alpha"_s, u"beta"_s, u"Delta"_s, u"gamma"_s}));
+    QVERIFY(hive.subkeys(u"K\\beta"_s).isEmpty());
+    QVERIFY(hive.subkeys(u"Missing"_s).isEmpty());
+}
+
+void TestHive::dataRoundTripsExactly()
+{
+    Hive hive(m_path);
+    const QByteArray withZeros("a\0b\0\0", 5);
+    hive.setValue(u"K"_s, u""_s, RegType::Binary, withZeros);
+    hive.setValue(u"K"_s, u"empty"_s, RegType::String, QByteArray());
+    hive.setValue(u"K"_s, u"odd type"_s, 0xffff0001u, "x");
+
+    QCOMPARE(hive.value(u"K"_s, QString())->data, withZeros);
+    const std::optional<RegValue> empty = hive.value(u"K"_s, u"EMPTY"_s);
+    QVERIFY(empty.has_value());
+    QVERIFY(empty->data.isEmpty());
+    QCOMPARE(hive.value(u"K"_s, u"odd type"_s)->type, 0xffff0001u);
+    QVERIFY(!hive.value(u"K"_s, u"absent"_s).has_value());
+}
+
+void TestHive::secondConnectionWriteSeenAtNextRead()
+{
+    Hive reader(m_path);
+    Hive writer(m_path);
+    QVERIFY(!reader.value(u"Software\\Orvanta\\ZVRK"_s, u"RBCOUNTER"_s).has_value());
+
+    writer.setValue(u"Software\\Orvanta\\ZVRK"_s, u"RBCOUNTER"_s, RegType::DWord, dword(1));
+    QCOMPARE(reader.value(u"Software\\Orvanta\\ZVRK"_s, u"rbcounter"_s)->data, dword(1));
+    writer.setValue(u"Software\\Orvanta\\ZVRK"_s, u"RBCOUNTER"_s, RegType::DWord, dword(2));
+    QCOMPARE(reader.value(u"Software\\Orvanta\\ZVRK"_s, u"rbcounter"_s)->data, dword(2));
+    QCOMPARE(reader.subkeys(u"Software"_s), QStringList{u"Orvanta"_s});
+}
+
+void TestHive::twoProcessesWriteAtOnce()
+{
+    Hive hive(m_path);
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QCoreApplication::applicationFilePath(), {u"--write-values"_s, m_path, u"Other"_s});
+    QVERIFY(other.waitForStarted());
+    for (int i = 0; i < ValuesPerProcess; ++i)
+        hive.setValue(u"Mine"_s, u"v%1"_s.arg(i), RegType::DWord, dword(i));
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(other.exitCode(), 0);
+
+    // The other process's writes are seen through the connection that was open all along.
+    for (const QString& key : {u"Mine"_s, u"Other"_s}) {
+        const QList<RegValue> values = hive.values(key);
+        QCOMPARE(values.size(), ValuesPerProcess);
+        QCOMPARE(values.last().name, u"v%1"_s.arg(ValuesPerProcess - 1));
+        QCOMPARE(values.last().data, dword(ValuesPerProcess - 1));
+    }
+}
+
+void TestHive::transactionRollsBackOnDestruction()
+{
+    Hive hive(m_path);
+    Hive observer(m_path);
+    hive.setValue(u"Keep"_s, u"v"_s, RegType::DWord, dword(1));
+    {
+        Hive::Transaction transaction(hive);
+        QVERIFY(hive.setValue(u"Software\\Orvanta\\ZVRK\\BOOK"_s, u"ItemsCount"_s, RegType::DWord,
+                              dword(3)));
+        QVERIFY(hive.createKey(u"Other\\Key"_s));
+        hive.setValue(u"Keep"_s, u"v"_s, RegType::String, "changed");
+        QVERIFY(hive.keyExists(u"Other\\Key"_s));
+        QVERIFY(!observer.keyExists(u"Other"_s));
+    }
+    QVERIFY(!hive.keyExists(u"Software"_s));
+    QVERIFY(!hive.keyExists(u"Other"_s));
+    QCOMPARE(hive.value(u"Keep"_s, u"v"_s)->data, dword(1));
+    // The hive takes writes again afterwards.
+    QVERIFY(hive.setValue(u"After"_s, u"v"_s, RegType::DWord, dword(2)));
+    QVERIFY(observer.keyExists(u"After"_s));
+}
+
+void TestHive::transactionCommitKeepsAll()
+{
+    Hive hive(m_path);
+    {
+        Hive::Transaction transaction(hive);
+        for (int i = 0; i < 5; ++i)
+            hive.setValue(u"Software\\Orvanta\\ZVRK\\BOOK"_s, u"Name%1"_s.arg(i), RegType::String,
+                          QByteArray::number(i));
+        hive.createKey(u"Empty"_s);
+        transaction.commit();
+    }
+    Hive observer(m_path);
+    QCOMPARE(observer.values(u"Software\\Orvanta\\ZVRK\\BOOK"_s).size(), 5);
+    QCOMPARE(observer.value(u"Software\\Orvanta\\ZVRK\\BOOK"_s, u"name4"_s)->data, QByteArray("4"));
+    QVERIFY(observer.keyExists(u"Empty"_s));
+}
+
+void TestHive::nestedTransactionUndoesOnlyItsOwnWrites()
+{
+    Hive hive(m_path);
+    {
+        Hive::Transaction outer(hive);
+        hive.setValue(u"K"_s, u"outer"_s, RegType::DWord, dword(1));
+        {
+            Hive::Transaction dropped(hive);
+            hive.setValue(u"K"_s, u"dropped"_s, RegType::DWord, dword(2));
+            hive.setValue(u"K"_s, u"outer"_s, RegType::DWord, dword(20));
+        }
+        {
+            Hive::Transaction kept(hive);
+            hive.setValue(u"K"_s, u"kept"_s, RegType::DWord, dword(3));
+            kept.commit();
+        }
+        outer.commit();
+    }
+    Hive observer(m_path);
+    QCOMPARE(names(observer.values(u"K"_s)), (QStringList{u"outer"_s, u"kept"_s}));
+    QCOMPARE(observer.value(u"K"_s, u"outer"_s)->data, dword(1));
+}
+
+void TestHive::refusedWriteThrows()
+{
+    Hive hive(m_path);
+    Hive other(m_path);
+    hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(1));
+    {
+        // The other connection holds the write lock past the busy timeout.
+        Hive::Transaction lock(other);
+        QVERIFY_THROWS_EXCEPTION(RegistryError,
+                                 hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(2)));
+        // Reads go on while another connection writes.
+        QCOMPARE(hive.value(u"K"_s, u"v"_s)->data, dword(1));
+    }
+    QVERIFY(hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(3)));
+    QCOMPARE(other.value(u"K"_s, u"v"_s)->data, dword(3));
+}
+
+void TestHive::brokenFileMovedAside_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("junk") << u"junk"_s;
+    QTest::newRow("junk with -wal and -shm") << u"junk+sidecars"_s;
+    QTest::newRow("a few junk bytes") << u"short"_s;
+    QTest::newRow("truncated hive") << u"truncated"_s;
+    QTest::newRow("overwritten page") << u"overwritten"_s;
+    QTest::newRow("overwritten page, change in -wal") << u"overwritten+wal"_s;
+    QTest::newRow("another program's database") << u"foreign"_s;
+}
+
+void TestHive::brokenFileMovedAside()
+{
+    QFETCH(QString, damage);
+
+    QByteArray junk;
+    for (int i = 0; i < 200; ++i)
+        junk += "this is not a settings hive " + QByteArray::number(i) + '\n';
+    if (damage.startsWith(u"junk"_s)) {
+        writeFile(m_path, junk);
+    } else if (damage == u"short"_s) {
+        writeFile(m_path, "ZVRK\x01\x02");
+    } else if (damage == u"foreign"_s) {
+        makeForeignDatabase(m_path);
+    } else {
+        makeFilledHive(m_path);
+        if (damage == u"overwritten+wal"_s)
+            addWriteToWal(m_path);
+        QByteArray bytes = readFile(m_path);
+        QVERIFY(bytes.size() > 16 * 4096);
+        if (damage == u"truncated"_s)
+            bytes.truncate(bytes.size() / 2 + 1000);
+        else
+            bytes.replace(bytes.size() / 4096 / 2 * 4096, 4096, QByteArray(4096, '\xa5'));
+        writeFile(m_path, bytes);
+    }
+    if (damage == u"junk+sidecars"_s) {
+        writeFile(m_path + u"-wal"_s, "wal junk");
+        writeFile(m_path + u"-shm"_s, "shm junk");
+    }
+    const QByteArray original = readFile(m_path);
+    const QByteArray originalWal = readFile(m_path + u"-wal"_s);
+
+    Hive hive(m_path);
+    const QString aside = hive.movedAsideTo();
+    QVERIFY(aside.startsWith(m_path + u".broken-"_s));
+    QCOMPARE(readFile(aside), original);
+    QCOMPARE(readFile(aside + u"-wal"_s), originalWal);
+    if (damage == u"junk+sidecars"_s)
+        QCOMPARE(readFile(aside + u"-shm"_s), QByteArray("shm junk"));
+    if (damage == u"overwritten+wal"_s)
+        QVERIFY(!originalWal.isEmpty());
+
+    QVERIFY(!hive.keyExists(u"Software"_s));
+    QVERIFY(hive.setValue(u"Software\\Orvanta\\ZVRK"_s, u"v"_s, RegType::DWord, dword(5)));
+    Hive again(m_path);
+    QVERIFY(again.movedAsideTo().isEmpty());
+    QCOMPARE(again.value(u"Software\\Orvanta\\ZVRK"_s, u"v"_s)->data, dword(5));
+}
+
+void TestHive::earlierBrokenFileIsNotOverwritten()
+{
+    writeFile(m_path, "first broken file, not a database at all........................");
+    const QString first = Hive(m_path).movedAsideTo();
+    writeFile(m_path, "second broken file, not a database either.......................");
+    const QString second = Hive(m_path).movedAsideTo();
+
+    QVERIFY(!first.isEmpty());
+    QVERIFY(!second.isEmpty());
+    QVERIFY(first != second);
+    QVERIFY(readFile(first).startsWith("first"));
+    QVERIFY(readFile(second).startsWith("second"));
+}
+
+void TestHive::healthyHiveIsKept_data()
+{
+    QTest::addColumn<bool>("emptyFile");
+    QTest::newRow("written hive") << false;
+    QTest::newRow("empty file") << true;
+}
+
+void TestHive::healthyHiveIsKept()
+{
+    QFETCH(bool, emptyFile);
+
+    if (emptyFile)
+        writeFile(m_path, QByteArray());
+    else
+        Hive(m_path).setValue(u"K"_s, u"v"_s, RegType::DWord, dword(9));
+
+    Hive hive(m_path);
+    QVERIFY(hive.movedAsideTo().isEmpty());
+    QCOMPARE(hive.value(u"K"_s, u"v"_s).has_value(), !emptyFile);
+    QVERIFY(hive.setValue(u"K"_s, u"w"_s, RegType::DWord, dword(1)));
+    QCOMPARE(QDir(m_dir->path()).entryList({u"*broken*"_s}, QDir::Files), QStringList());
+}
+
+void TestHive::defaultPath()
+{
+    const bool wasSet = qEnvironmentVariableIsSet("ZOVRIK_HIVE");
+    const QByteArray saved = qgetenv("ZOVRIK_HIVE");
+    qputenv("ZOVRIK_HIVE", QFile::encodeName(m_path));
+    QCOMPARE(Hive::defaultPath(), m_path);
+
+    // Unset or empty: the config folder the application would have as Orvanta/ZVRK.
+    qputenv("ZOVRIK_HIVE", "");
+    const QString fallback = Hive::defaultPath();
+    const QString organisation = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName(u"Orvanta"_s);
+    QCoreApplication::setApplicationName(u"ZVRK"_s);
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + u"/hive.sqlite"_s;
+    QCoreApplication::setOrganizationName(organisation);
+    QCoreApplication::setApplicationName(application);
+    if (wasSet)
+        qputenv("ZOVRIK_HIVE", saved);
+    else
+        qunsetenv("ZOVRIK_HIVE");
+    QCOMPARE(fallback, expected);
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--write-values") == 0)
+        return writeValues(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    TestHive test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_hive.moc"
