@@ -1,34 +1,141 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QList>
+#include <QPointer>
 #include <QWebEngineView>
 
+#include <functional>
+#include <stdexcept>
+
+class BrowserPage;
+class QWebEngineLoadingInfo;
+class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 
 // Per-control options of the window design.
 struct BrowserOptions
 {
     bool loadImages = true;
-    bool playMedia = false;         // videos and background sounds
+    bool playMedia = false; // videos and background sounds
     bool allowTextSelection = true;
-    bool refuseNewWindows = false;  // the control's new-window handler sets the cancel flag
+    bool refuseNewWindows = false; // the control's new-window handler sets the cancel flag
+};
+
+// An error raised by a document call: a script error in the page, an element position outside
+// the collection, no document, or no answer from the page in time.
+class DocumentError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One element of the document's `all` collection.
+struct DomElement
+{
+    QString tagName;
+    QString className;
+    QString title;
+    QString string; // the element's toString()
 };
 
 // An off-the-record profile with the settings every browser control shares (user agent).
 // The gateway browser and the captcha pane share one: the captcha is tied to the page's cookie.
+// The profile outlives `parent` while a control still uses it (see BrowserProfile).
 QWebEngineProfile* createBrowserProfile(QObject* parent);
 
 // The embedded browser control. Shown like any widget, never a tab stop, no context menu, no
 // engine dialogs, muted.
+//
+// Document calls run a script in the page and wait for its answer in a nested event loop that
+// leaves user input queued. The control's events (document complete, new window) always come
+// from the event loop, never in the middle of a document call of any control, so their handlers
+// may make document calls. Make none from the engine's own page signals (loadFinished and the
+// like): the engine runs nothing else until they return, and the call would time out.
 class TEmbeddedWB : public QWebEngineView
 {
     Q_OBJECT
 public:
+    // How long a document call waits for the page's answer.
+    static constexpr int DefaultScriptTimeoutMs = 5000;
+    // How long after a click or a page script the control stays busy waiting for the navigation
+    // it may have caused: the engine starts a form's navigation a little after the click.
+    static constexpr int NavigationGraceMs = 500;
+
     explicit TEmbeddedWB(QWidget* parent = nullptr);
     ~TEmbeddedWB() override;
 
     // Gives the control its page on the profile; called once, before the first Navigate.
+    // A control used without it gets a profile of its own and the default options.
     void configure(QWebEngineProfile* profile, const BrowserOptions& options);
+    const BrowserOptions& options() const { return m_options; }
 
     // Starts loading and returns at once.
     void Navigate(const QString& url);
+    // Cancels any loading.
+    void Stop();
+    // True while the control loads, and from a Navigate, click() or page script until the
+    // navigation it causes has started (or the grace period has passed without one), and after
+    // a failed load until the control's error document is in.
+    bool Busy() const;
+
+    // Document calls. All but hasDocument() throw DocumentError.
+    bool hasDocument();
+    int frameCount(); // frames of the top document
+    int imageCount();
+    QString imageSrc(int index);     // absolute address
+    QStringList images();            // every image's absolute address, in document order
+    int allCount();                  // length of the `all` collection
+    DomElement element(int index);   // element `index` of `all`
+    QList<DomElement> allElements(); // the whole `all` collection at this moment
+    void setValue(int index, const QString& value);
+    void click(int index);
+    QString pageText(); // innerText of the root element; empty for other documents
+    // Runs `code` in the page's own world, where its functions live, as the window's execScript
+    // did. Answers the code's value where JSON can carry it.
+    QVariant execScript(const QString& code,
+                        const QString& language = QStringLiteral("JavaScript"));
+
+    void setScriptTimeout(int ms) { m_scriptTimeoutMs = ms; }
+
+    // The text of the control's own page for an address that cannot be reached.
+    static const QString ErrorPageText;
+
+signals:
+    // A document has finished loading: once per frame document, the top frame's last.
+    void DocumentComplete(const QUrl& url, bool isTopFrame);
+    // The page asks for a new window. `*cancel` starts as options().refuseNewWindows; when it is
+    // false after the handlers, the address opens in the system's web browser.
+    void NewWindow(const QUrl& url, bool* cancel);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    enum class ErrorPage { None, Scheduled, Loading };
+
+    BrowserPage* ensurePage();
+    QVariant runScript(const QString& script, quint32 worldId);
+    void requireDocument();
+    void expectNavigation(int graceMs);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void onFrameDocumentLoaded(const QUrl& url, bool isTopFrame);
+    void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void showErrorPage();
+    void deliver(std::function<void()> event);
+    void deliverHeldEvents();
+    static void releaseHeldEvents();
+
+    BrowserPage* m_page = nullptr;
+    BrowserOptions m_options;
+    int m_scriptTimeoutMs = DefaultScriptTimeoutMs;
+    QDeadlineTimer m_navigationExpected; // expired: nothing expected
+    ErrorPage m_errorPage = ErrorPage::None;
+    quint64 m_loadRequest = 0; // counts Navigate and Stop calls
+    bool m_documentSeen = false;
+    bool m_topCompleteSeen = false;
+    QList<std::function<void()>> m_heldEvents;
+
+    static int s_callDepth;
+    static QList<QPointer<TEmbeddedWB>> s_holding;
 };

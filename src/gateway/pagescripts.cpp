@@ -1,0 +1,159 @@
+#include "gateway/pagescripts.h"
+
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The items of `args` as a comma-separated list of JSON literals.
+QString jsonArgs(const QJsonArray& args)
+{
+    const QString array = QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
+    return array.mid(1, array.size() - 2);
+}
+
+// Wraps a function literal into a call with JSON arguments that never throws out of the page.
+QString call(const QString& function, const QJsonArray& args = {})
+{
+    return uR"JS((function () {
+  try { return { ok: (%1)(%2) }; }
+  catch (e) { return { error: String(e && e.message || e) || 'script error' }; }
+})())JS"_s.arg(function, jsonArgs(args));
+}
+
+// Fetches element i of `all`, failing loudly past the end. An SVG element's className is an
+// object and its title may be missing, so both fall back to the attribute.
+const QString elementAt = uR"JS(function elementAt(i) {
+  var e = document.all[i];
+  if (!e) throw new RangeError('no element at position ' + i);
+  return e;
+})JS"_s;
+
+const QString describe = uR"JS(function describe(e) {
+  var cls = typeof e.className === 'string' ? e.className : (e.getAttribute('class') || '');
+  var title = typeof e.title === 'string' ? e.title : (e.getAttribute('title') || '');
+  return [e.tagName, cls, title, String(e)];
+})JS"_s;
+
+} // namespace
+
+namespace PageScripts {
+
+QString documentCompleteWatcher(const QString& marker)
+{
+    return uR"JS((function (marker) {
+  addEventListener('load', function (event) {
+    if (event.target !== document) return;
+    console.log(marker + (window === window.top ? 'T' : 'F') + location.href);
+  });
+})(%1);)JS"_s.arg(jsonArgs({marker}));
+}
+
+QString noTextSelection()
+{
+    // A constructed sheet is adopted by the document without becoming an element of `all`.
+    return uR"JS((function () {
+  var sheet = new CSSStyleSheet();
+  sheet.replaceSync('* { user-select: none !important; -webkit-user-select: none !important; }');
+  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+})();)JS"_s;
+}
+
+QString hasDocument()
+{
+    return call(u"function () { return !!document.documentElement; }"_s);
+}
+
+QString frameCount()
+{
+    return call(u"function () { return window.frames.length; }"_s);
+}
+
+QString imageCount()
+{
+    return call(u"function () { return document.images.length; }"_s);
+}
+
+QString imageSrc(int index)
+{
+    return call(uR"JS(function (i) {
+  var img = document.images[i];
+  if (!img) throw new RangeError('no image at position ' + i);
+  return img.src;
+})JS"_s,
+                {index});
+}
+
+QString images()
+{
+    return call(
+        u"function () { return Array.from(document.images, function (img) { return img.src; }); }"_s);
+}
+
+QString allCount()
+{
+    return call(u"function () { return document.all.length; }"_s);
+}
+
+QString element(int index)
+{
+    return call(uR"JS(function (i) {
+  %1
+  %2
+  return describe(elementAt(i));
+})JS"_s.arg(elementAt, describe),
+                {index});
+}
+
+QString allElements()
+{
+    return call(uR"JS(function () {
+  %1
+  return Array.from(document.all, describe);
+})JS"_s.arg(describe));
+}
+
+QString setValue(int index, const QString& value)
+{
+    return call(uR"JS(function (i, value) {
+  %1
+  elementAt(i).value = value;
+  return true;
+})JS"_s.arg(elementAt),
+                {index, value});
+}
+
+QString click(int index)
+{
+    return call(uR"JS(function (i) {
+  %1
+  var e = elementAt(i);
+  if (typeof e.click !== 'function') throw new TypeError('element ' + i + ' cannot be clicked');
+  e.click();
+  return true;
+})JS"_s.arg(elementAt),
+                {index});
+}
+
+QString pageText()
+{
+    return call(uR"JS(function () {
+  var root = document.documentElement;
+  return root && typeof root.innerText === 'string' ? root.innerText : '';
+})JS"_s);
+}
+
+QString evaluate(const QString& code)
+{
+    // Indirect eval runs the code in the window's global scope, as the page's own scripts run.
+    return call(uR"JS(function (code) {
+  var result = (0, eval)(code);
+  var kind = typeof result;
+  if (kind === 'undefined' || kind === 'function' || kind === 'symbol') return null;
+  try { return JSON.parse(JSON.stringify(result)); } catch (e) { return String(result); }
+})JS"_s,
+                {code});
+}
+
+} // namespace PageScripts

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+
+// Every script the browser control injects into pages. Each function builds the source of one
+// script; data goes in as JSON literals, never pasted into the source as text.
+//
+// Calls (everything but the two user scripts) evaluate to {ok: value} or {error: message}, so
+// that a JavaScript error reaches the control as an answer instead of as nothing.
+namespace PageScripts {
+
+// User script for every frame: on the frame document's load event, logs `marker`, then "T" for
+// the top frame or "F" for a subframe, then the document's address.
+QString documentCompleteWatcher(const QString& marker);
+
+// User script for every frame: forbids text selection without adding an element to the page.
+QString noTextSelection();
+
+QString hasDocument();
+QString frameCount();
+QString imageCount();
+QString imageSrc(int index);
+QString images();
+QString allCount();
+// One element of `all` as [tagName, className, title, toString()].
+QString element(int index);
+QString allElements();
+QString setValue(int index, const QString& value);
+QString click(int index);
+QString pageText();
+// For the page's own world: evaluates `code` as the window's script would, answering its value
+// when JSON can carry it.
+QString evaluate(const QString& code);
+
+} // namespace PageScripts
