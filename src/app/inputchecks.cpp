@@ -1,0 +1,306 @@
+// Input checks of the main window: the status line, the number check, the message counter and
+// limit, the keys of the input fields, the reactions to a choice in the lists and the recording
+// of the last focused field.
+
+#include "app/catalogue.h"
+#include "app/mainwindow.h"
+#include "app/messagelength.h"
+#include "app/numbercheck.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QChar Enter = u'\r';
+constexpr QChar Escape = u'\x1B';
+constexpr QChar Backspace = u'\b';
+constexpr QChar Tab = u'\t';
+
+// The character a key press types, as the KeyPress handlers see it. Keys that type nothing
+// (arrows, Home, End) give none and keep their own handling; so do Delete and Shift+Tab, which
+// some platforms give a text (DEL, VT). Ctrl with a letter types its control character: Ctrl+V
+// is 0x16, so a field that drops it cannot be pasted into by that key.
+QChar typedCharacter(const QKeyEvent* event)
+{
+    if (event->text().isEmpty() || event->key() == Qt::Key_Delete ||
+        event->key() == Qt::Key_Backtab)
+        return {};
+    return event->text().front();
+}
+
+// Exit: the focus went to another control of the same window. A popup of the control's own (the
+// list of a combo box) or a switch to another window takes the focus for a while without that,
+// and a focus that goes nowhere (the window is closing) is no move either.
+bool isExit(const QWidget* control, const QFocusEvent* event)
+{
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return false;
+    const QWidget* next = QApplication::focusWidget();
+    return next && next != control && next->window() == control->window();
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+QString hintOf(const Gateway* gateway)
+{
+    return gateway ? QString::fromUtf16(gateway->hint) : QString();
+}
+
+} // namespace
+
+void TfmMain::connectInputChecks()
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->OP, ui->AR_MEGAFON, ui->TEL,
+                                                            ui->MSG, ui->COD, ui->SEND})
+        control->installEventFilter(this);
+    connect(ui->OP, &QComboBox::activated, this, &TfmMain::OPSelect);
+    connect(ui->AR_MEGAFON, &QComboBox::activated, this, &TfmMain::AR_MEGAFONSelect);
+    connect(ui->TEL, &QLineEdit::textChanged, this, &TfmMain::TELChange);
+    connect(ui->MSG, &QPlainTextEdit::textChanged, this, &TfmMain::MSGChange);
+    connect(ui->CLEAR_MSG, &QToolButton::clicked, this, &TfmMain::CLEAR_MSGClick);
+    // Enter on the focused send button clicks it, as in a dialog.
+    ui->SEND->setAutoDefault(true);
+}
+
+// The window filters its own controls: once its destruction has begun, the filter called is
+// QWidget's again, so no handler runs on a half-destroyed window.
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        controlEnter(watched);
+        break;
+    case QEvent::FocusOut:
+        if (isExit(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)))
+            controlExit(watched);
+        break;
+    case QEvent::KeyPress:
+        if (const QChar key = typedCharacter(static_cast<QKeyEvent*>(event));
+            !key.isNull() && controlKeyPress(watched, key))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// OPEnter to SENDEnter: the value of LastFocus is the field's place in this list. Whatever
+// brought the focus, the field holds it now.
+void TfmMain::controlEnter(QObject* control)
+{
+    const QObject* fields[] = {ui->OP, ui->AR_MEGAFON, ui->TEL, ui->MSG, ui->COD, ui->SEND};
+    for (int i = 0; i < int(std::size(fields)); ++i)
+        if (fields[i] == control)
+            LastFocus = i;
+}
+
+void TfmMain::controlExit(QObject* control)
+{
+    if (control == ui->TEL)
+        TELExit();
+    else if (control == ui->MSG)
+        MSGExit();
+    else if (control == ui->COD)
+        CODExit();
+}
+
+bool TfmMain::controlKeyPress(QObject* control, QChar key)
+{
+    if (control == ui->OP)
+        return OPKeyPress(key);
+    if (control == ui->AR_MEGAFON)
+        return AR_MEGAFONKeyPress(key);
+    if (control == ui->TEL)
+        return TELKeyPress(key);
+    if (control == ui->COD)
+        return CODKeyPress(key);
+    return false; // the message field takes every key: Enter starts a new line
+}
+
+void TfmMain::ShowStatus(int kind, const QString& text)
+{
+    ui->STATUS->setText(text);
+    QColor colour;
+    switch (kind) {
+    case StatusNormal:
+        colour = QGuiApplication::palette().color(QPalette::WindowText);
+        break;
+    case StatusSuccess:
+        colour = Qt::blue;
+        break;
+    case StatusError:
+        colour = Qt::red;
+        break;
+    default:
+        return;
+    }
+    QPalette palette = ui->STATUS->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    ui->STATUS->setPalette(palette);
+}
+
+bool TfmMain::CheckNumber(bool moveFocus)
+{
+    const NumberCheck check =
+        checkNumber(ui->OP->currentIndex(), ui->AR_MEGAFON->currentIndex(), ui->TEL->text());
+    if (check.passed()) {
+        ShowStatus(StatusNormal, {});
+        return true;
+    }
+    ShowStatus(StatusError, check.failure);
+    if (moveFocus) {
+        switch (check.field) {
+        case NumberCheck::Field::OperatorList:
+            ui->OP->setFocus(Qt::OtherFocusReason);
+            break;
+        case NumberCheck::Field::RegionList:
+            ui->AR_MEGAFON->setFocus(Qt::OtherFocusReason);
+            break;
+        case NumberCheck::Field::Number:
+            focusAtEnd(ui->TEL);
+            break;
+        case NumberCheck::Field::None:
+            break;
+        }
+    }
+    return false;
+}
+
+void TfmMain::focusAtEnd(QLineEdit* field)
+{
+    field->setFocus(Qt::OtherFocusReason);
+    field->end(false);
+}
+
+void TfmMain::OPSelect()
+{
+    const int op = ui->OP->currentIndex();
+    ui->AR_MEGAFON->setCurrentIndex(-1);
+    ui->AR_MEGAFON_LABEL->setVisible(op == Operator::Megafon);
+    ui->AR_MEGAFON->setVisible(op == Operator::Megafon);
+    // MegaFon has no hint of its own: its regions have.
+    ui->TELHint->setPlainText(hintOf(findGateway(op, -1)));
+}
+
+void TfmMain::AR_MEGAFONSelect()
+{
+    ui->TELHint->setPlainText(
+        hintOf(findGateway(Operator::Megafon, ui->AR_MEGAFON->currentIndex())));
+}
+
+bool TfmMain::OPKeyPress(QChar key)
+{
+    if (key != Enter)
+        return false;
+    if (ui->OP->currentIndex() == Operator::Megafon)
+        ui->AR_MEGAFON->setFocus(Qt::TabFocusReason);
+    else
+        ui->TEL->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool TfmMain::AR_MEGAFONKeyPress(QChar key)
+{
+    if (key != Enter)
+        return false;
+    ui->TEL->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+// Typed input stays ten digits (the field holds at most ten characters). A number put in by the
+// context menu's paste or by the book is not filtered.
+bool TfmMain::TELKeyPress(QChar key)
+{
+    if (key == Enter) {
+        ui->MSG->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (key == Escape) {
+        ui->TEL->clear();
+        return true;
+    }
+    return !(isDigit(key) || key == Backspace || key == Tab);
+}
+
+// The code is whatever the picture shows: nothing typed is dropped.
+bool TfmMain::CODKeyPress(QChar key)
+{
+    if (key == Enter) {
+        ui->SEND->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (key == Escape) {
+        ui->COD->clear();
+        return true;
+    }
+    return false;
+}
+
+void TfmMain::TELExit()
+{
+    if (!CheckNumber(false))
+        return;
+    // A number that passed: the captcha search of the page loading follows here.
+}
+
+void TfmMain::MSGExit()
+{
+    // The captcha search of the page loading comes first here, before the checks below.
+    const QString text = ui->MSG->toPlainText();
+    if (text.isEmpty()) {
+        ShowStatus(StatusError, u"Поле сообщения не может быть пустым."_s);
+        ui->CharLimit->hide();
+        return;
+    }
+    if (messageLength(text) > MaxMsgLen) {
+        ui->CharLimit->show();
+        ShowStatus(StatusError, u"Максимальная длина сообщения: %1 символов."_s.arg(MaxMsgLen));
+    } else {
+        ui->CharLimit->hide();
+        ShowStatus(StatusNormal, {});
+    }
+}
+
+void TfmMain::CODExit()
+{
+    if (ui->COD->text().isEmpty())
+        ShowStatus(StatusError, u"Не введен защитный код."_s);
+    else
+        ShowStatus(StatusNormal, {});
+}
+
+// Never writes the status line: it only counts.
+void TfmMain::MSGChange()
+{
+    const qsizetype length = messageLength(ui->MSG->toPlainText());
+    ui->CharNum->setText(u"Символов: "_s + QString::number(length));
+    ui->CharMax->setText(u"Максимум: "_s + QString::number(MaxMsgLen));
+    if (length <= MaxMsgLen)
+        ui->CharLimit->hide();
+    // Over the limit the warning shows for every chosen gateway, TELE2 included, as it does when
+    // the message is left or sent; users expect it while typing on any gateway. With no gateway
+    // chosen (no operator, or MegaFon without a region) it stays as it was.
+    else if (findGateway(ui->OP->currentIndex(), ui->AR_MEGAFON->currentIndex()))
+        ui->CharLimit->show();
+}
+
+// Every change of the number, typed or set, removes the name of the book entry.
+void TfmMain::TELChange()
+{
+    ui->BookNameLabel->clear();
+}
+
+// Emptying the memo runs MSGChange through its change signal, also when it was empty already.
+void TfmMain::CLEAR_MSGClick()
+{
+    ui->MSG->clear();
+}

@@ -1,0 +1,154 @@
+#include "app/mainwindow.h"
+
+#include "app/application.h"
+#include "app/catalogue.h"
+#include "app/registry.h"
+#include "app/restartonerror.h"
+#include "ui_mainwindow.h"
+
+#include <QFontDatabase>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int TrustedSitesZone = 2;
+
+QFont arial(int pixelSize, bool bold = false, bool underline = false)
+{
+    QFont font(u"Arial"_s); // fontconfig gives its metric twin where Arial itself is missing
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+// The window's own face, MS Sans Serif, exists only on Windows; Arial stands in for it.
+QFont windowFont()
+{
+    const QString designFace = u"MS Sans Serif"_s;
+    QFont font(QFontDatabase::hasFamily(designFace) ? designFace : u"Arial"_s);
+    font.setPixelSize(11);
+    return font;
+}
+
+void setTextColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+const QColor grey(0x80, 0x80, 0x80);
+
+} // namespace
+
+TfmMain::TfmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::fmMain>())
+{
+    ui->setupUi(this);
+    applyDesign();
+    connectInputChecks();
+    FormCreate();
+}
+
+// Children go in the order of their creation: the browser views before their profiles.
+TfmMain::~TfmMain() = default;
+
+void TfmMain::applyDesign()
+{
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(486, 555);
+
+    setFont(windowFont());
+    using Widgets = std::initializer_list<QWidget*>;
+    for (QWidget* w : Widgets{ui->OP, ui->AR_MEGAFON, ui->STATUS})
+        w->setFont(arial(16, true));
+    for (QWidget* w : Widgets{ui->TEL, ui->MSG, ui->COD})
+        w->setFont(arial(16));
+    ui->SEND->setFont(arial(13, true));
+    for (QWidget* w : Widgets{ui->BookNameLabel, ui->CharNum, ui->CharMax}) {
+        w->setFont(arial(13, true));
+        setTextColour(w, grey);
+    }
+    ui->CharLimit->setFont(arial(13, true));
+    setTextColour(ui->CharLimit, Qt::red);
+    ui->NEWPIC->setFont(arial(13, true, true));
+    setTextColour(ui->NEWPIC, Qt::blue);
+    ui->bUpdate->setFont(arial(13, true, true));
+    setTextColour(ui->bUpdate, Qt::red);
+    ui->TELHint->setFont(arial(11));
+    setTextColour(ui->TELHint, grey);
+    QPalette hintPalette = ui->TELHint->palette();
+    hintPalette.setColor(QPalette::Base, hintPalette.color(QPalette::Window));
+    ui->TELHint->setPalette(hintPalette);
+
+    const QSize iconSize(24, 24);
+    ui->bBook->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    ui->bAbout->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    ui->bOption->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    for (QPushButton* button : {ui->bBook, ui->bAbout, ui->bOption})
+        button->setIconSize(iconSize);
+
+    ui->OP->addItems(operatorListItems());
+    ui->OP->setCurrentIndex(-1);
+    ui->AR_MEGAFON->addItems(regionListItems());
+    ui->AR_MEGAFON->setCurrentIndex(-1);
+
+    WBLoading = new QTimer(this);
+    WBLoading->setObjectName(u"WBLoading"_s);
+    WBLoading->setInterval(1000);
+
+    m_gatewayProfile = createBrowserProfile(this);
+    m_sideProfile = createBrowserProfile(this);
+    ui->WB->configure(m_gatewayProfile, {.loadImages = false, .refuseNewWindows = true});
+    ui->PIC->configure(m_gatewayProfile, {.loadImages = true,
+                                          .playMedia = true,
+                                          .allowTextSelection = false,
+                                          .refuseNewWindows = true});
+    const BrowserOptions banner{.loadImages = true, .playMedia = true, .allowTextSelection = false};
+    ui->BAN->configure(m_sideProfile, banner);
+    ui->BANTEXT->configure(m_sideProfile, banner);
+    ui->WBInternetCounter->configure(m_sideProfile, {.loadImages = true, .refuseNewWindows = true});
+    ui->WBUPDATE->configure(m_sideProfile, {.loadImages = false});
+}
+
+void TfmMain::FormCreate()
+{
+    Application::setErrorHandler(&RestartOnError);
+
+    const QString title = u"Zovrik 1.4"_s;
+    QGuiApplication::setApplicationDisplayName(title);
+    setWindowTitle(title);
+
+    // Written again at every start, so that a removed entry comes back.
+    for (const Gateway& gateway : GatewayCatalogue())
+        RegWriteInteger(gateway.zoneMapKey(), u"http"_s, TrustedSitesZone);
+
+    ui->WB->Navigate(u"about:blank"_s);
+    ui->PIC->Navigate(u"about:blank"_s);
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_centred) {
+        m_centred = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    FormShow();
+}
+
+void TfmMain::FormShow()
+{
+    ui->OP->setFocus();
+}

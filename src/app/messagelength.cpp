@@ -1,0 +1,18 @@
+#include "app/messagelength.h"
+
+#include "app/textutil.h"
+#include "platform/codepage.h"
+
+#include <QString>
+
+QByteArray messageBytes(QStringView memoText)
+{
+    QByteArray bytes = toCp1251(memoText);
+    bytes.replace('\n', "\r\n");
+    return bytes;
+}
+
+qsizetype messageLength(QStringView memoText)
+{
+    return Translit(messageBytes(memoText)).size();
+}

@@ -1,0 +1,25 @@
+#include "app/numbercheck.h"
+
+#include "app/catalogue.h"
+
+using namespace Qt::StringLiterals;
+
+NumberCheck checkNumber(int operatorIndex, int regionIndex, const QString& number)
+{
+    using enum NumberCheck::Field;
+    if (operatorIndex == Operator::None)
+        return {u"Не выбран оператор."_s, OperatorList};
+    if (number.size() != 10)
+        return {u"В поле \"Номер телефона\" введите последние 10 цифр"_s, Number};
+
+    // MegaFon's numbers depend on the region, the others' on the operator: the user is sent back
+    // to the list whose choice does not fit the number.
+    const bool megafon = operatorIndex == Operator::Megafon;
+    if (megafon && regionIndex < 0)
+        return {u"Не выбран регион."_s, RegionList};
+    const Gateway* gateway = findGateway(operatorIndex, regionIndex);
+    if (gateway && !gateway->acceptsNumber(number))
+        return {QString::fromUtf16(gateway->numberTestMessage),
+                megafon ? RegionList : OperatorList};
+    return {};
+}

@@ -1,0 +1,40 @@
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "book/bookwindow.h"
+#include "book/editwindow.h"
+#include "extras/aboutwindow.h"
+#include "platform/hive.h"
+#include "proxy/optionwindow.h"
+
+#include <cstdlib>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[])
+{
+    // The browser engine shares its drawing contexts with the widgets; it must be said first.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Application app(argc, argv);
+    QGuiApplication::setApplicationDisplayName(u"Zovrik"_s);
+    if (!openSettingsHive(Hive::defaultPath()))
+        return EXIT_FAILURE;
+
+    // Created once, in this order, and kept for the whole run. The main window's creation
+    // installs the error handler, so an error from here on restarts the program like one from
+    // any event handler. The dialogs belong to the main window and go with it.
+    std::unique_ptr<TfmMain> fmMain;
+    try {
+        fmMain = std::make_unique<TfmMain>();
+        new TfmAbout(fmMain.get());
+        new TfmBook(fmMain.get());
+        new TfmEdit(fmMain.get());
+        new TfmOption(fmMain.get());
+    } catch (...) {
+        Application::handleCurrentException(nullptr);
+    }
+
+    fmMain->show();
+    return app.exec();
+}
