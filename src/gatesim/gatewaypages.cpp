@@ -1,0 +1,93 @@
+#include "gatesim/gatewaypages.h"
+
+#include "gatesim/gatewaysites.h"
+
+#include <QStringList>
+
+namespace {
+
+QString head(const GatewaySite& site)
+{
+    QString html =
+        QStringLiteral(
+            "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
+            "<html>\n<head>\n"
+            "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1251\">\n"
+            "<title>%1</title>\n"
+            "<style type=\"text/css\">body{font:13px Arial,sans-serif;margin:12px}"
+            " label{display:block;margin-top:6px} .top{border-bottom:3px solid "
+            "%2;padding-bottom:4px}"
+            "</style>\n")
+            .arg(QString::fromUtf16(site.title).toHtmlEscaped(), QString::fromUtf16(site.colour));
+    const QString script = QString::fromUtf16(site.script);
+    if (!script.isEmpty())
+        html += QStringLiteral("<script type=\"text/javascript\">\n%1\n</script>\n").arg(script);
+    return html + QStringLiteral("</head>\n<body>\n");
+}
+
+QString banner(const GatewaySite& site)
+{
+    return QStringLiteral("<div class=\"top\"><img src=\"%1\" width=\"88\" height=\"31\" alt=\"\">"
+                          " <img src=\"%2\" width=\"60\" height=\"31\" alt=\"\">"
+                          " <a href=\"%3\">Главная</a>"
+                          " <input type=\"text\" class=\"search\" name=\"q\" size=\"16\"></div>\n"
+                          "<h1>%4</h1>\n")
+        .arg(QString::fromUtf16(LogoPath), QString::fromUtf16(site.decoySrc),
+             site.gateway().startPage(), QString::fromUtf16(site.title).toHtmlEscaped());
+}
+
+// The prefix list's options: the gateway's number codes (for a "first 2" test, its two-digit
+// codes), each behind the site's prefix lead, so the values the program writes are all there.
+QString prefixOptions(const GatewaySite& site)
+{
+    if (!site.prefixLead)
+        return {};
+    const Gateway& gateway = site.gateway();
+    QString options;
+    for (const QString& entry : QString::fromUtf16(gateway.numberTestArgument).split(u'.')) {
+        const QString code =
+            gateway.numberTest == NumberTest::First2FoundIn ? entry.left(2) : entry;
+        options += QStringLiteral("<option value=\"%1%2\">%2</option>")
+                       .arg(QString::fromUtf16(site.prefixLead), code);
+    }
+    return options;
+}
+
+} // namespace
+
+QString framePath(int n)
+{
+    return QStringLiteral("/frames/%1.html").arg(n);
+}
+
+QString startPageHtml(const GatewaySite& site, bool framed)
+{
+    QString form = QString::fromUtf16(site.form);
+    form.replace(QStringLiteral("%CAPTCHA%"), QString::fromUtf16(site.captchaSrc));
+    form.replace(QStringLiteral("%OPTIONS%"), prefixOptions(site));
+    QString html =
+        head(site) + banner(site) +
+        QStringLiteral("<form name=\"smsForm\" method=\"post\" action=\"%1\">\n%2\n</form>\n"
+                       "<p>Бесплатная отправка коротких сообщений абонентам сети.</p>\n")
+            .arg(QString::fromUtf16(site.answerPath), form);
+    if (framed)
+        for (int n = 1; n <= FrameCount; ++n)
+            html += QStringLiteral("<iframe src=\"%1\" width=\"240\" height=\"60\"></iframe>\n")
+                        .arg(framePath(n));
+    return html + QStringLiteral("</body>\n</html>\n");
+}
+
+QString framePageHtml(const GatewaySite& site, int n)
+{
+    const QStringList texts{QStringLiteral("Новости оператора"), QStringLiteral("Тарифы и услуги")};
+    return head(site) + QStringLiteral("<p>%1</p>\n</body>\n</html>\n").arg(texts.value(n - 1));
+}
+
+QString answerPageHtml(const GatewaySite& site, const QString& sentence)
+{
+    return head(site) + banner(site) +
+           QStringLiteral(
+               "<p class=\"result\">%1</p>\n<p><a href=\"%2\">Вернуться к форме</a></p>\n"
+               "</body>\n</html>\n")
+               .arg(sentence.toHtmlEscaped(), site.gateway().startPage());
+}
