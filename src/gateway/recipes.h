@@ -1,0 +1,90 @@
+#pragma once
+
+#include "gateway/elementsearch.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <span>
+
+// How each gateway's form is found in its page, what is written into it and how it is sent. A
+// field is found by its tag, sometimes its class, and its place relative to fields found before;
+// the pages' names and identifiers are never used.
+
+enum class GatewayField { PrefixField, PhoneField, MessageField, CodeField, SubmitControl };
+
+// The fields of one send as positions in the element collection; a field the gateway does not
+// use stays empty.
+struct GatewayFields
+{
+    std::array<std::optional<int>, 5> positions;
+
+    std::optional<int>& operator[](GatewayField field) { return positions[std::size_t(field)]; }
+    const std::optional<int>& operator[](GatewayField field) const
+    {
+        return positions[std::size_t(field)];
+    }
+};
+
+// Where a search starts: position 0, or a field found by an earlier step, plus an offset.
+struct StartPosition
+{
+    std::optional<GatewayField> field; // position 0 when empty
+    int offset = 0;
+};
+
+struct LocateStep
+{
+    GatewayField target;
+    Search search;
+    StartPosition start;
+    Criterion criterion;
+};
+
+// The text written into the prefix or phone field: a literal, then the characters `from` to `to`
+// (1-based, inclusive) of the number when `from` is above 0.
+struct NumberPart
+{
+    const char16_t* literal = u"";
+    int from = 0;
+    int to = 0;
+};
+
+enum class Submission {
+    ClickSubmit, // click the submit control
+    PageScript,  // run the page's own script; nothing is clicked
+};
+
+struct Recipe
+{
+    int operatorIndex;
+    int regionIndex; // -1 except for MegaFon
+    std::span<const LocateStep> steps;
+    NumberPart prefix; // written only by the gateways whose steps find a prefix field
+    NumberPart phone;
+    Submission submission;
+    const char16_t* script = nullptr; // for PageScript: the code and its language
+    const char16_t* scriptLanguage = nullptr;
+};
+
+// The recipe of a gateway key, or nullptr for none (no operator, MegaFon without a valid region,
+// any index outside the lists). The region counts only for MegaFon.
+const Recipe* findRecipe(int operatorIndex, int regionIndex);
+
+// Runs the recipe's steps in order on the collection; empty as soon as a step finds nothing.
+// Errors of the collection propagate.
+std::optional<GatewayFields> locateFields(const Recipe& recipe, ElementCollection& elements);
+
+struct FieldValue
+{
+    GatewayField field;
+    QString text;
+};
+
+// What is written where, in the order of writing: prefix, phone, message, code, each only when
+// the recipe finds that field. `tel` is the ten digits of the number; `message` (already
+// transliterated) and `code` are written as given.
+QList<FieldValue> recipeValues(const Recipe& recipe, const QString& tel, const QString& message,
+                               const QString& code);

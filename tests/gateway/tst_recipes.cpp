@@ -1,0 +1,391 @@
+#include "app/catalogue.h"
+#include "gateway/elementsearch.h"
+#include "gateway/recipes.h"
+
+#include <QTest>
+
+#include <stdexcept>
+#include <string_view>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr char fieldMarks[] = "PNMCS"; // prefix, phone number, message, code, submit
+
+// A page written as "tag.class" items separated by '|'. "@X" after an item marks it as the field
+// the recipe should find there (see fieldMarks).
+struct Layout
+{
+    QList<ElementNames> elements;
+    GatewayFields expected;
+};
+
+Layout parseLayout(const QString& text)
+{
+    Layout layout;
+    if (text.isEmpty())
+        return layout;
+    for (const QString& item : text.split(u'|')) {
+        const QStringList marks = item.split(u'@');
+        for (const QString& mark : marks.mid(1)) {
+            const int field = int(std::string_view(fieldMarks).find(mark.toLatin1().at(0)));
+            layout.expected.positions[field] = int(layout.elements.size());
+        }
+        const qsizetype dot = marks[0].indexOf(u'.');
+        layout.elements.append({marks[0].left(dot), dot < 0 ? QString() : marks[0].mid(dot + 1)});
+    }
+    return layout;
+}
+
+QString describe(const std::optional<GatewayFields>& fields)
+{
+    if (!fields)
+        return u"nothing"_s;
+    QStringList parts;
+    for (int i = 0; i < 5; ++i) {
+        if (fields->positions[i])
+            parts << u"%1%2"_s.arg(QChar::fromLatin1(fieldMarks[i])).arg(*fields->positions[i]);
+    }
+    return parts.join(u' ');
+}
+
+// A document in memory that checks how it is read: every element read must be preceded by a
+// fresh read of the length and lie inside the collection as it is at that moment. It can change
+// its elements or fail after a given number of element reads, as a live page can.
+class FakeDocument : public ElementCollection
+{
+public:
+    explicit FakeDocument(QList<ElementNames> elements) : m_elements(std::move(elements)) {}
+
+    void changeAfter(int reads, QList<ElementNames> elements)
+    {
+        m_changeAt = reads;
+        m_replacement = std::move(elements);
+    }
+    void failAt(int read) { m_failAt = read; }
+
+    int length() override
+    {
+        m_lengthRead = true;
+        return int(m_elements.size());
+    }
+
+    ElementNames element(int position) override
+    {
+        if (!m_lengthRead)
+            ++readsWithoutLength;
+        m_lengthRead = false;
+        if (reads == m_failAt)
+            throw std::runtime_error("document gone");
+        if (position < 0 || position >= m_elements.size()) {
+            ++readsOutside;
+            return {};
+        }
+        const ElementNames names = m_elements[position];
+        if (++reads == m_changeAt)
+            m_elements = m_replacement;
+        return names;
+    }
+
+    int reads = 0;
+    int readsOutside = 0;
+    int readsWithoutLength = 0;
+
+private:
+    QList<ElementNames> m_elements;
+    QList<ElementNames> m_replacement;
+    int m_changeAt = -1;
+    int m_failAt = -1;
+    bool m_lengthRead = false;
+};
+
+} // namespace
+
+class RecipesTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void normalize_data();
+    void normalize();
+    void search_data();
+    void search();
+    void locate_data();
+    void locate();
+    void liveDocument_data();
+    void liveDocument();
+    void documentErrorPropagates();
+    void keysWithoutRecipe_data();
+    void keysWithoutRecipe();
+    void values_data();
+    void values();
+};
+
+void RecipesTest::normalize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("normalized");
+    QTest::newRow("lower case") << u"input"_s << u"INPUT"_s;
+    QTest::newRow("spaces inside and around") << u" Text Area "_s << u"TEXTAREA"_s;
+    QTest::newRow("only spaces") << u"   "_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("tab and no-break space stay") << u"a\tb\u00A0c"_s << u"A\tB\u00A0C"_s;
+    QTest::newRow("Cyrillic, yo unchanged") << u"ёлка Кнопка"_s << u"ёЛКАКНОПКА"_s;
+    QTest::newRow("outside code page 1251") << u"a\u4E2Db"_s << u"A?B"_s;
+}
+
+void RecipesTest::normalize()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, normalized);
+    QCOMPARE(NormalizeDomText(text), normalized);
+}
+
+void RecipesTest::search_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<SearchKind>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("className"); // empty: any class
+    QTest::addColumn<int>("found");         // -1: nothing
+
+    using enum SearchKind;
+    const auto row = [](const char* name, const QString& layout, SearchKind kind, int count,
+                        int start, const QString& className, int found) {
+        QTest::newRow(name) << layout << kind << count << start << className << found;
+    };
+    // All rows look for INPUT.
+    row("forward examines its start", u"input|textarea|input"_s, ForwardSearch, 1, 0, {}, 0);
+    row("forward skips other tags", u"textarea|select|input"_s, ForwardSearch, 1, 0, {}, 2);
+    row("backward examines its start", u"input|textarea|input"_s, BackwardSearch, 1, 2, {}, 2);
+    row("backward from the first element", u"textarea|input"_s, BackwardSearch, 1, 0, {}, -1);
+    row("forward count", u"input|textarea|input|input"_s, ForwardCount, 2, 1, {}, 3);
+    row("forward count runs out", u"input|textarea|input|input"_s, ForwardCount, 3, 1, {}, -1);
+    row("backward count", u"input|input|select|input"_s, BackwardCount, 3, 3, {}, 0);
+    row("backward count runs out", u"input|select|input"_s, BackwardCount, 3, 2, {}, -1);
+    row("forward from the end", u"input|input"_s, ForwardSearch, 1, 2, {}, -1);
+    row("forward from below 0", u"input|input"_s, ForwardSearch, 1, -1, {}, -1);
+    row("backward from past the end", u"input|input"_s, BackwardSearch, 1, 2, {}, -1);
+    row("backward from below 0", u"input|input"_s, BackwardSearch, 1, -1, {}, -1);
+    row("tag with spaces and in mixed case", u"textarea|i nPut "_s, ForwardSearch, 1, 0, {}, 1);
+    row("any class without a class literal", u"input.aspbutton"_s, ForwardSearch, 1, 0, {}, 0);
+    row("class required", u"input|input.submit"_s, ForwardSearch, 1, 0, u"submit"_s, 1);
+    row("class with spaces and in mixed case", u"input.x|input. Sub Mit "_s, ForwardSearch, 1, 0,
+        u"submit"_s, 1);
+    row("a second class does not match", u"input.submit big|input.submit"_s, ForwardSearch, 1, 0,
+        u"submit"_s, 1);
+    row("the class of another tag does not count", u"textarea.submit|input.submit"_s, ForwardSearch,
+        1, 0, u"submit"_s, 1);
+    row("count counts only matches", u"input|input.submit|input|input.submit"_s, ForwardCount, 2, 0,
+        u"submit"_s, 3);
+}
+
+void RecipesTest::search()
+{
+    QFETCH(QString, layout);
+    QFETCH(SearchKind, kind);
+    QFETCH(int, count);
+    QFETCH(int, start);
+    QFETCH(QString, className);
+    QFETCH(int, found);
+
+    FakeDocument document(parseLayout(layout).elements);
+    const auto* name = reinterpret_cast<const char16_t*>(className.utf16());
+    const Criterion criterion{u"INPUT", className.isEmpty() ? nullptr : name};
+    QCOMPARE(searchElements(document, {kind, count}, start, criterion).value_or(-1), found);
+    QCOMPARE(document.readsOutside, 0);
+    QCOMPARE(document.readsWithoutLength, 0);
+}
+
+void RecipesTest::locate_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("region");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("found"); // the marks of the layout are the expected fields
+
+    const auto found = [](const char* name, int op, int region, const QString& layout) {
+        QTest::newRow(name) << op << region << layout << true;
+    };
+    const auto nothing = [](const char* name, int op, int region, const QString& layout) {
+        QTest::newRow(name) << op << region << layout << false;
+    };
+    using namespace Operator;
+    // clang-format off
+    found("MTS", Mts, -1,
+          u"input.search|select@P|input|input@N|textarea@M|input|input@C|input.other|input.aspbutton@S"_s);
+    found("MTS, region ignored", Mts, 5, u"select@P|input@N|textarea@M|input|input@C|input.aspbutton@S"_s);
+    found("BeeLine", Beeline, -1,
+          u"textarea|input.btext@C|input|input@N|input|input|input|textarea.stext@M"_s);
+    found("BeeLine, phone field of class btext is the code field too", Beeline, -1,
+          u"input.btext|input.btext@N@C|input|input|input|textarea.stext@M"_s);
+    found("Moscow: code, prefix, phone, message", Megafon, 0,
+          u"input.textfield|input.textfield@C|select@P|input.textfield@N|input|textarea@M|input.submit big|input|input.submit@S"_s);
+    found("Centre: the code field is nearer the message", Megafon, 1,
+          u"textarea|input.input|input.input@N|input|input.input@C|textarea.textarea@M|input.submit|input.submit@S"_s);
+    found("North-West: Code + 1 is not examined", Megafon, 2,
+          u"select@P|input@N|input|textarea@M|input|input|input@C|input|div|input@S"_s);
+    found("North Caucasus", Megafon, 3, u"input|input@N|textarea@M|input|input|input@C|input|input@S"_s);
+    found("Volga", Megafon, 4,
+          u"select@P|input.textfield@N|input|textarea@M|input|input.inputtext@C|input.submit|input.submit@S"_s);
+    found("Urals: the prefix is the field before the phone", Megafon, 5,
+          u"input.form@P|input.form@N|textarea@M|input.form|input.form@C|input@S"_s);
+    found("Siberia", Megafon, 6, u"input@N|textarea@M|input@C|input|input|input@S"_s);
+    found("Far East", Megafon, 7, u"input@N|textarea@M|input|input|input@C|input|input@S"_s);
+    found("TELE2: Code + 1 is examined", Tele2, -1,
+          u"select|input|select@P|input@N|textarea@M|input@C|input@S"_s);
+    found("names in other case and with spaces", Mts, -1,
+          u"Select@P|i nput@N| TextArea @M|Input|INPUT@C|input. AspButton @S"_s);
+
+    nothing("message area first: no phone before it", Mts, -1,
+            u"textarea|input|input|input|input.aspbutton"_s);
+    nothing("forward count runs out", Mts, -1, u"select|input|textarea|input"_s);
+    nothing("BeeLine message area without its class", Beeline, -1, u"input|input|input|input|textarea"_s);
+    nothing("BeeLine code field of two classes", Beeline, -1,
+            u"input.btext x|input|input|input|input|textarea.stext"_s);
+    nothing("Code + 2 past the end", Megafon, 3, u"input|textarea|input|input|input|input"_s);
+    nothing("Siberia submit count runs out", Megafon, 6, u"input|textarea|input|input|input"_s);
+    nothing("Centre: Code - 1 below 0", Megafon, 1, u"input.input|textarea.textarea|input.submit|input.submit"_s);
+    nothing("Urals: Phone - 1 below 0", Megafon, 5, u"input.form|textarea|input.form|input.form|input"_s);
+    nothing("empty document", Tele2, -1, QString());
+    // clang-format on
+}
+
+void RecipesTest::locate()
+{
+    QFETCH(int, op);
+    QFETCH(int, region);
+    QFETCH(QString, layout);
+    QFETCH(bool, found);
+
+    const Layout page = parseLayout(layout);
+    const Recipe* recipe = findRecipe(op, region);
+    QVERIFY(recipe);
+    FakeDocument document(page.elements);
+    const std::optional<GatewayFields> fields = locateFields(*recipe, document);
+    QCOMPARE(describe(fields), found ? describe(page.expected) : u"nothing"_s);
+    QCOMPARE(document.readsOutside, 0);
+    QCOMPARE(document.readsWithoutLength, 0);
+}
+
+void RecipesTest::liveDocument_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("region");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<QString>("after"); // marked as in locate(); no marks: nothing found
+
+    // Positions read: message 0, 1, 2; phone 2, 1; prefix 1, 0; then the code count reads 2 and
+    // finds the page cut short.
+    QTest::newRow("page shrinks during the code count")
+        << int(Operator::Mts) << -1 << u"select|input|textarea|input|input|input.aspbutton"_s << 8
+        << u"select|input|textarea|input"_s;
+    // Positions read: message 0..4, phone 4..0; then the phone field's class changes, and the
+    // code search, starting at the phone field, reads it again.
+    QTest::newRow("an element is read again, not remembered")
+        << int(Operator::Beeline) << -1 << u"input|input|input|input|textarea.stext"_s << 10
+        << u"input.btext@N@C|input|input|input|textarea.stext@M"_s;
+}
+
+void RecipesTest::liveDocument()
+{
+    QFETCH(int, op);
+    QFETCH(int, region);
+    QFETCH(QString, before);
+    QFETCH(int, reads);
+    QFETCH(QString, after);
+
+    const Layout changed = parseLayout(after);
+    FakeDocument document(parseLayout(before).elements);
+    document.changeAfter(reads, changed.elements);
+    const std::optional<GatewayFields> fields = locateFields(*findRecipe(op, region), document);
+    const bool marked = after.contains(u'@');
+    QCOMPARE(describe(fields), marked ? describe(changed.expected) : u"nothing"_s);
+    QVERIFY(document.reads > reads);
+    QCOMPARE(document.readsOutside, 0);
+    QCOMPARE(document.readsWithoutLength, 0);
+}
+
+void RecipesTest::documentErrorPropagates()
+{
+    FakeDocument document(
+        parseLayout(u"select|input|textarea|input|input|input.aspbutton"_s).elements);
+    document.failAt(4);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             locateFields(*findRecipe(Operator::Mts, -1), document));
+}
+
+void RecipesTest::keysWithoutRecipe_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("region");
+    QTest::newRow("no operator") << -1 << -1;
+    QTest::newRow("MegaFon without region") << 2 << -1;
+    QTest::newRow("MegaFon region 8") << 2 << 8;
+    QTest::newRow("operator 4") << 4 << -1;
+}
+
+void RecipesTest::keysWithoutRecipe()
+{
+    QFETCH(int, op);
+    QFETCH(int, region);
+    QCOMPARE(findRecipe(op, region), nullptr);
+}
+
+void RecipesTest::values_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("region");
+    QTest::addColumn<QStringList>("written"); // in order of writing, marked as in the layouts
+    QTest::addColumn<QString>("submission");
+
+    // Every row sends "Privet" with code 4711 to 926 123-45-67.
+    const QString click = u"click"_s;
+    const auto row = [](const char* name, int op, int region, QString prefix, QString phone,
+                        const QString& submission) {
+        QStringList written;
+        if (!prefix.isNull())
+            written << u"P "_s + prefix;
+        written << u"N "_s + phone << u"M Privet"_s << u"C 4711"_s;
+        QTest::newRow(name) << op << region << written << submission;
+    };
+    using namespace Operator;
+    row("MTS", Mts, -1, u"7926"_s, u"1234567"_s, click);
+    row("BeeLine", Beeline, -1, {}, u"9261234567"_s, u"script onSend() JavaScript"_s);
+    row("Moscow", Megafon, 0, u"7926"_s, u"1234567"_s, click);
+    row("Centre", Megafon, 1, {}, u"+79261234567"_s, click);
+    row("North-West: always 921", Megafon, 2, u"921"_s, u"1234567"_s, click);
+    row("North Caucasus", Megafon, 3, {}, u"9261234567"_s, click);
+    row("Volga", Megafon, 4, u"792"_s, u"61234567"_s, click);
+    row("Urals", Megafon, 5, u"926"_s, u"1234567"_s, click);
+    row("Siberia: first three digits nowhere", Megafon, 6, {}, u"1234567"_s, click);
+    row("Far East: first three digits nowhere", Megafon, 7, {}, u"1234567"_s, click);
+    row("TELE2", Tele2, -1, u"926"_s, u"1234567"_s, click);
+}
+
+void RecipesTest::values()
+{
+    QFETCH(int, op);
+    QFETCH(int, region);
+    QFETCH(QStringList, written);
+    QFETCH(QString, submission);
+
+    const Recipe* recipe = findRecipe(op, region);
+    QVERIFY(recipe);
+    QStringList actual;
+    for (const FieldValue& value : recipeValues(*recipe, u"9261234567"_s, u"Privet"_s, u"4711"_s))
+        actual << QChar::fromLatin1(fieldMarks[int(value.field)]) + u' ' + value.text;
+    QCOMPARE(actual, written);
+
+    const QString actualSubmission =
+        recipe->submission == Submission::ClickSubmit
+            ? u"click"_s
+            : u"script %1 %2"_s.arg(QString::fromUtf16(recipe->script),
+                                    QString::fromUtf16(recipe->scriptLanguage));
+    QCOMPARE(actualSubmission, submission);
+}
+
+QTEST_GUILESS_MAIN(RecipesTest)
+#include "tst_recipes.moc"
