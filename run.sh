@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up on a Debian 12 machine, builds Zovrik and starts it.
+# ./run.sh --demo starts it on a demo hive against the gateway simulator instead (scripts/demo.sh).
 set -euo pipefail
 ROOT_DIR=$(cd "$(dirname "$0")" && pwd)
 source "$ROOT_DIR/scripts/setup.sh"
@@ -8,6 +9,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "Zovrik is a desktop program and no display was found (DISPLAY is not set)." >&2
   echo "Start it from a graphical session, or under Xvfb: xvfb-run -a ./run.sh" >&2
   exit 1
+fi
+if [ "${1:-}" = "--demo" ]; then
+  BUILD_DIR=$BUILD_DIR exec "$ROOT_DIR/scripts/demo.sh"
 fi
 # Chromium refuses to start as root without this; a normal user keeps the sandbox.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1

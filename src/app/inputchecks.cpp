@@ -3,6 +3,7 @@
 // of the last focused field.
 
 #include "app/catalogue.h"
+#include "app/dialogconventions.h"
 #include "app/mainwindow.h"
 #include "app/messagelength.h"
 #include "app/numbercheck.h"
@@ -15,23 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr QChar Enter = u'\r';
-constexpr QChar Escape = u'\x1B';
-constexpr QChar Backspace = u'\b';
-constexpr QChar Tab = u'\t';
-
-// The character a key press types, as the KeyPress handlers see it. Keys that type nothing
-// (arrows, Home, End) give none and keep their own handling; so do Delete and Shift+Tab, which
-// some platforms give a text (DEL, VT). Ctrl with a letter types its control character: Ctrl+V
-// is 0x16, so a field that drops it cannot be pasted into by that key.
-QChar typedCharacter(const QKeyEvent* event)
-{
-    if (event->text().isEmpty() || event->key() == Qt::Key_Delete ||
-        event->key() == Qt::Key_Backtab)
-        return {};
-    return event->text().front();
-}
 
 // Exit: the focus went to another control of the same window. A popup of the control's own (the
 // list of a combo box) or a switch to another window takes the focus for a while without that,
@@ -87,6 +71,11 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
             !key.isNull() && controlKeyPress(watched, key))
             return true;
         break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: // the second press of a double click
+        if (watched == ui->NEWPIC)
+            NEWPICMouseDown();
+        break;
     default:
         break;
     }
@@ -105,7 +94,11 @@ void TfmMain::controlEnter(QObject* control)
 
 void TfmMain::controlExit(QObject* control)
 {
-    if (control == ui->TEL)
+    if (control == ui->OP)
+        OPExit();
+    else if (control == ui->AR_MEGAFON)
+        AR_MEGAFONExit();
+    else if (control == ui->TEL)
         TELExit();
     else if (control == ui->MSG)
         MSGExit();
@@ -199,7 +192,7 @@ void TfmMain::AR_MEGAFONSelect()
 
 bool TfmMain::OPKeyPress(QChar key)
 {
-    if (key != Enter)
+    if (key != EnterKey)
         return false;
     if (ui->OP->currentIndex() == Operator::Megafon)
         ui->AR_MEGAFON->setFocus(Qt::TabFocusReason);
@@ -210,7 +203,7 @@ bool TfmMain::OPKeyPress(QChar key)
 
 bool TfmMain::AR_MEGAFONKeyPress(QChar key)
 {
-    if (key != Enter)
+    if (key != EnterKey)
         return false;
     ui->TEL->setFocus(Qt::TabFocusReason);
     return true;
@@ -220,25 +213,25 @@ bool TfmMain::AR_MEGAFONKeyPress(QChar key)
 // context menu's paste or by the book is not filtered.
 bool TfmMain::TELKeyPress(QChar key)
 {
-    if (key == Enter) {
+    if (key == EnterKey) {
         ui->MSG->setFocus(Qt::TabFocusReason);
         return true;
     }
-    if (key == Escape) {
+    if (key == EscapeKey) {
         ui->TEL->clear();
         return true;
     }
-    return !(isDigit(key) || key == Backspace || key == Tab);
+    return !(isDigit(key) || key == BackspaceKey || key == TabKey);
 }
 
 // The code is whatever the picture shows: nothing typed is dropped.
 bool TfmMain::CODKeyPress(QChar key)
 {
-    if (key == Enter) {
+    if (key == EnterKey) {
         ui->SEND->setFocus(Qt::TabFocusReason);
         return true;
     }
-    if (key == Escape) {
+    if (key == EscapeKey) {
         ui->COD->clear();
         return true;
     }
@@ -247,14 +240,13 @@ bool TfmMain::CODKeyPress(QChar key)
 
 void TfmMain::TELExit()
 {
-    if (!CheckNumber(false))
-        return;
-    // A number that passed: the captcha search of the page loading follows here.
+    if (CheckNumber(false))
+        LoadCaptcha();
 }
 
 void TfmMain::MSGExit()
 {
-    // The captcha search of the page loading comes first here, before the checks below.
+    LoadCaptcha();
     const QString text = ui->MSG->toPlainText();
     if (text.isEmpty()) {
         ShowStatus(StatusError, u"Поле сообщения не может быть пустым."_s);

@@ -63,7 +63,7 @@ Reply GateServer::serveStartPage(const GatewaySite& site, const httplib::Request
     {
         std::lock_guard lock(m_lock);
         session = m_captchas.openSession(site.siteId(), presentedSession(request));
-        m_journal.pageLoaded(site.siteId());
+        m_journal.pageLoaded(site.siteId(), session);
         framed = m_switches.framed.contains(site.siteId());
         wait = m_switches.pageNever || m_switches.pageDelayMs > 0;
         if (!m_switches.pageNever)

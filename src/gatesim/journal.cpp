@@ -37,6 +37,11 @@ QJsonObject submissionJson(const GatewaySite& site, const Submission& submission
 
 } // namespace
 
+void Journal::pageLoaded(const QString& siteId, const QString& session)
+{
+    m_sites[siteId].pageSessions.append(session);
+}
+
 void Journal::codeIssued(const QString& siteId, const QString& session, const QString& code)
 {
     m_sites[siteId].codes.append({session, code});
@@ -62,6 +67,7 @@ void Journal::clear()
     m_requests.clear();
     m_requestsDropped = 0;
     m_proxyAuthRejected = 0;
+    m_proxyAuthRejectedByHost.clear();
 }
 
 QJsonObject Journal::toJson() const
@@ -76,24 +82,30 @@ QJsonObject Journal::toJson() const
         QJsonArray submissions;
         for (const Submission& submission : record.submissions)
             submissions.append(submissionJson(site, submission));
-        gateways.insert(site.siteId(),
-                        QJsonObject{
-                            {QStringLiteral("host"), site.gateway().host()},
-                            {QStringLiteral("startPage"), site.gateway().startPage()},
-                            {QStringLiteral("captchaPattern"), site.gateway().captchaPattern()},
-                            {QStringLiteral("pageLoads"), record.pageLoads},
-                            {QStringLiteral("codes"), codes},
-                            {QStringLiteral("submissions"), submissions},
-                        });
+        gateways.insert(
+            site.siteId(),
+            QJsonObject{
+                {QStringLiteral("host"), site.gateway().host()},
+                {QStringLiteral("startPage"), site.gateway().startPage()},
+                {QStringLiteral("captchaPattern"), site.gateway().captchaPattern()},
+                {QStringLiteral("pageLoads"), record.pageSessions.size()},
+                {QStringLiteral("pageSessions"), QJsonArray::fromStringList(record.pageSessions)},
+                {QStringLiteral("codes"), codes},
+                {QStringLiteral("submissions"), submissions},
+            });
     }
     QJsonArray requests;
     for (const auto& [method, url] : m_requests)
         requests.append(
             QJsonObject{{QStringLiteral("method"), method}, {QStringLiteral("url"), url}});
+    QJsonObject byHost;
+    for (auto it = m_proxyAuthRejectedByHost.cbegin(); it != m_proxyAuthRejectedByHost.cend(); ++it)
+        byHost.insert(it.key(), it.value());
     return {
         {QStringLiteral("gateways"), gateways},
         {QStringLiteral("requests"), requests},
         {QStringLiteral("requestsDropped"), m_requestsDropped},
         {QStringLiteral("proxyAuthRejected"), m_proxyAuthRejected},
+        {QStringLiteral("proxyAuthRejectedByHost"), byHost},
     };
 }

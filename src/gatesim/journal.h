@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 // One form submission as a gateway received it.
 struct Submission
@@ -21,22 +22,27 @@ struct Submission
 class Journal
 {
 public:
-    void pageLoaded(const QString& siteId) { ++m_sites[siteId].pageLoads; }
+    void pageLoaded(const QString& siteId, const QString& session);
     void codeIssued(const QString& siteId, const QString& session, const QString& code);
     void submitted(const QString& siteId, const Submission& submission);
     void requested(const QString& method, const QString& url);
-    void proxyAuthRejected() { ++m_proxyAuthRejected; }
+    void proxyAuthRejected(const QString& host)
+    {
+        ++m_proxyAuthRejected;
+        ++m_proxyAuthRejectedByHost[host];
+    }
     void clear();
 
-    // Per gateway: page loads, codes issued in order, submissions with their fields (and by role:
-    // prefix, phone, message, code); every request to the simulated sites in order (the control
-    // address's own are left out); rejected proxy authentications.
+    // Per gateway: page loads with the session each was served in, codes issued in order,
+    // submissions with their fields (and by role: prefix, phone, message, code); every request to
+    // the simulated sites in order (the control address's own are left out); rejected proxy
+    // authentications, in all and per host asked for.
     QJsonObject toJson() const;
 
 private:
     struct SiteRecord
     {
-        int pageLoads = 0;
+        QStringList pageSessions;             // one per page load, in order
         QList<QPair<QString, QString>> codes; // session, code
         QList<Submission> submissions;
     };
@@ -44,4 +50,5 @@ private:
     QList<QPair<QString, QString>> m_requests; // method, absolute address
     qsizetype m_requestsDropped = 0;
     int m_proxyAuthRejected = 0;
+    QHash<QString, int> m_proxyAuthRejectedByHost;
 };

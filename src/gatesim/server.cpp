@@ -91,7 +91,7 @@ void GateServer::handle(const httplib::Request& request, httplib::Response& resp
         m_journal.requested(QString::fromStdString(request.method), url.toString());
     }
     if (proxied) {
-        if (const std::optional<Reply> refusal = checkProxyAuth(request)) {
+        if (const std::optional<Reply> refusal = checkProxyAuth(request, host)) {
             send(*refusal, response);
             return;
         }
@@ -117,7 +117,8 @@ void GateServer::handle(const httplib::Request& request, httplib::Response& resp
              response);
 }
 
-std::optional<Reply> GateServer::checkProxyAuth(const httplib::Request& request)
+std::optional<Reply> GateServer::checkProxyAuth(const httplib::Request& request,
+                                                const QString& host)
 {
     std::lock_guard lock(m_lock);
     if (m_switches.proxyAuth.isEmpty())
@@ -128,7 +129,7 @@ std::optional<Reply> GateServer::checkProxyAuth(const httplib::Request& request)
         QString::fromUtf8(QByteArray::fromBase64(credentials.mid(6).trimmed())) ==
             m_switches.proxyAuth)
         return std::nullopt;
-    m_journal.proxyAuthRejected();
+    m_journal.proxyAuthRejected(host);
     Reply reply = textReply(407, QStringLiteral("zovrik-gatesim: proxy authentication required"));
     reply.headers.append({QByteArrayLiteral("Proxy-Authenticate"),
                           QByteArrayLiteral("Basic realm=\"zovrik-gatesim\"")});

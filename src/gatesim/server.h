@@ -34,7 +34,7 @@ public:
 
 private:
     void handle(const httplib::Request& request, httplib::Response& response);
-    std::optional<Reply> checkProxyAuth(const httplib::Request& request);
+    std::optional<Reply> checkProxyAuth(const httplib::Request& request, const QString& host);
     Reply serveGateway(const GatewaySite& site, const httplib::Request& request, const QUrl& url);
     Reply serveStartPage(const GatewaySite& site, const httplib::Request& request);
     Reply serveCaptcha(const GatewaySite& site, const httplib::Request& request);

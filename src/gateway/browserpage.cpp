@@ -63,6 +63,8 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, const BrowserOptions& optio
         frameScript(u"document-complete"_s, PageScripts::documentCompleteWatcher(m_marker)));
     if (!options.allowTextSelection)
         scripts().insert(frameScript(u"no-text-selection"_s, PageScripts::noTextSelection()));
+    if (options.plainImageDocuments)
+        scripts().insert(frameScript(u"plain-image-document"_s, PageScripts::plainImageDocument()));
 }
 
 void BrowserPage::javaScriptAlert(const QUrl&, const QString&) {}

@@ -60,6 +60,23 @@ QString noTextSelection()
 })();)JS"_s;
 }
 
+QString plainImageDocument()
+{
+    // The engine styles its image document inline and sets the picture's size when it shrinks
+    // it; an adopted sheet with !important outranks both without touching the document.
+    return uR"JS((function () {
+  if (!/^image\//.test(document.contentType)) return;
+  var sheet = new CSSStyleSheet();
+  sheet.replaceSync(
+    'html, body { margin: 0 !important; padding: 0 !important; background: #fff !important; }' +
+    ' img { display: block !important; margin: 0 !important; width: auto !important;' +
+    ' height: auto !important; max-width: none !important; max-height: none !important;' +
+    ' background: transparent !important; transition: none !important;' +
+    ' cursor: default !important; pointer-events: none !important; }');
+  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+})();)JS"_s;
+}
+
 QString hasDocument()
 {
     return call(u"function () { return !!document.documentElement; }"_s);

@@ -17,6 +17,11 @@ QString documentCompleteWatcher(const QString& marker);
 // User script for every frame: forbids text selection without adding an element to the page.
 QString noTextSelection();
 
+// User script for every frame: a picture shown as a document of its own sits at its natural
+// size in the top-left corner of a white page, without the engine's dark backdrop, centring,
+// shrinking to fit or click-to-zoom. Other documents are left alone.
+QString plainImageDocument();
+
 QString hasDocument();
 QString frameCount();
 QString imageCount();

@@ -1,6 +1,8 @@
 #include "app/application.h"
 #include "app/catalogue.h"
 #include "app/mainwindow.h"
+#include "app/registry.h"
+#include "gateway/embeddedwb.h"
 #include "platform/hive.h"
 
 #include <QClipboard>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -119,6 +122,9 @@ private:
     // Chooses an item of a list with the arrow keys, as a user does; -1 leaves the list alone.
     bool choose(const QString& list, int index);
     bool chooseGateway(int op, int region);
+    // Leaving a list with a gateway chosen starts its page load, which sets the limit and, at its
+    // end, the status line; stopped here where a test sets both itself.
+    void quietPageLoad();
 
     QTemporaryDir m_dir;
     int m_hives = 0;
@@ -134,6 +140,12 @@ void InputChecksTest::initTestCase()
 void InputChecksTest::init()
 {
     Hive::openCurrent(m_dir.filePath(u"hive%1.sqlite"_s.arg(++m_hives)));
+    // Leaving a list loads the gateway's page: through a proxy on a closed loopback port, so that
+    // no load ever leaves this machine.
+    const QString settings = u"Software\\Orvanta\\ZVRK"_s;
+    RegWriteBool(settings, u"EnableProxy"_s, true);
+    RegWriteString(settings, u"proxyaddr"_s, u"127.0.0.1"_s);
+    RegWriteString(settings, u"proxyport"_s, u"9"_s);
     m_window = std::make_unique<TfmMain>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -166,6 +178,12 @@ bool InputChecksTest::choose(const QString& name, int index)
 bool InputChecksTest::chooseGateway(int op, int region)
 {
     return choose(u"OP"_s, op) && choose(u"AR_MEGAFON"_s, region);
+}
+
+void InputChecksTest::quietPageLoad()
+{
+    m_window->WBLoading->stop();
+    control<TEmbeddedWB>(u"WB"_s)->Stop();
 }
 
 void InputChecksTest::leavingNumber_checksIt_data()
@@ -315,9 +333,11 @@ void InputChecksTest::enter_movesFocus()
     strike({Return});
     QTRY_COMPARE(focusName(), to);
 
-    // The Enter is dropped everywhere but in the message.
+    // The Enter is dropped everywhere but in the message. Leaving the operator list with a
+    // gateway chosen loads its page, which empties the code.
     QCOMPARE(tel()->text(), u"12"_s);
-    QCOMPARE(control<QLineEdit>(u"COD"_s)->text(), u"34"_s);
+    const bool pageLoad = from == u"OP"_s && op == Operator::Mts;
+    QCOMPARE(control<QLineEdit>(u"COD"_s)->text(), pageLoad ? QString() : u"34"_s);
     QCOMPARE(msg()->toPlainText(), from == u"MSG"_s ? u"\n"_s : QString());
     QCOMPARE(control<QComboBox>(u"OP"_s)->currentIndex(), op);
     QCOMPARE(control<QComboBox>(u"AR_MEGAFON"_s)->currentIndex(), -1);
@@ -432,10 +452,11 @@ void InputChecksTest::limitWhileTyping()
     QFETCH(bool, shown);
 
     QVERIFY(chooseGateway(op, region));
+    QVERIFY(focusOn(msg()));
+    quietPageLoad();
     m_window->MaxMsgLen = limit;
     charLimit()->setVisible(shownBefore);
     m_window->ShowStatus(TfmMain::StatusSuccess, u"earlier text"_s);
-    QVERIFY(focusOn(msg()));
     strike(typed(message));
     QCOMPARE(charLimit()->isVisible(), shown);
     QCOMPARE(control<QLabel>(u"CharMax"_s)->text(), u"Максимум: %1"_s.arg(limit));
@@ -503,8 +524,9 @@ void InputChecksTest::leavingCode_checksIt()
 void InputChecksTest::clearButton_emptiesMessageAndCounter()
 {
     QVERIFY(choose(u"OP"_s, Operator::Mts));
-    m_window->MaxMsgLen = 3;
     QVERIFY(focusOn(msg()));
+    quietPageLoad();
+    m_window->MaxMsgLen = 3;
     strike(typed(u"Привет"));
     QVERIFY(charLimit()->isVisible());
 
@@ -565,6 +587,7 @@ void InputChecksTest::noExit_forPopupOrOtherWindow()
     QFETCH(bool, popup);
     tel()->setText(u"916"_s);
     QVERIFY(focusOn(tel()));
+    m_window->ShowStatus(TfmMain::StatusNormal, {}); // leaving the operator list had its say
 
     if (popup) {
         QMenu menu(m_window.get());

@@ -247,7 +247,10 @@ void TestGatesim::startPage_showsCaptchaOfSession()
         QCOMPARE(picture->get_header_value("Content-Type"), "image/png");
         QVERIFY(!QImage::fromData(QByteArray::fromStdString(picture->body), "PNG").isNull());
     }
-    const QJsonArray codes = gatewayState(id)[u"codes"].toArray();
+    const QJsonObject record = gatewayState(id);
+    QCOMPARE(record[u"pageLoads"].toInt(), 1);
+    QCOMPARE(u"SESSIONID="_s + record[u"pageSessions"][0].toString(), cookie);
+    const QJsonArray codes = record[u"codes"].toArray();
     QCOMPARE(codes.size(), 2);
     for (const QJsonValue& code : codes) {
         QCOMPARE(u"SESSIONID="_s + code[u"session"].toString(), cookie);
