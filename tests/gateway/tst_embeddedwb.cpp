@@ -233,6 +233,8 @@ private slots:
     void callTimeout_throwsAndLateAnswerIsHarmless();
     void events_heldUntilDocumentCallReturns();
     void profile_outlivesOwnerWhileControlUsesIt();
+    void idle_toldOnceBusyHasEnded_data();
+    void idle_toldOnceBusyHasEnded();
 
 private:
     QWidget* window();
@@ -689,6 +691,71 @@ void EmbeddedWBTest::profile_outlivesOwnerWhileControlUsesIt()
 
     wb.reset();
     QVERIFY(!profile);
+}
+
+void EmbeddedWBTest::idle_toldOnceBusyHasEnded_data()
+{
+    QTest::addColumn<QString>("start"); // the page loaded first; empty: none
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("text"); // on the page once the control is idle
+
+    QTest::newRow("page load") << QString() << u"navigate"_s << u"Top text"_s;
+    QTest::newRow("form submitted by a click")
+        << u"/form"_s << u"click submit"_s << u"Received phone="_s;
+    QTest::newRow("click that starts no navigation")
+        << u"/form"_s << u"click field"_s << u"Send form"_s;
+    QTest::newRow("page script that submits")
+        << u"/script"_s << u"script"_s << u"Received phone=via onSend"_s;
+    QTest::newRow("load stopped") << u"/framed"_s << u"stop"_s << u"Top text"_s;
+    QTest::newRow("unreachable address")
+        << QString() << u"unreachable"_s << TEmbeddedWB::ErrorPageText;
+}
+
+// A waiter may read the page as soon as it is told: never while the control is still busy, nor
+// in the gap between a click and the navigation it starts.
+void EmbeddedWBTest::idle_toldOnceBusyHasEnded()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, action);
+    QFETCH(QString, text);
+    TEmbeddedWB* wb = makeBrowser();
+    if (!start.isEmpty())
+        QVERIFY(load(wb, start));
+    const auto input = [wb](int n) { // the n-th INPUT of the page
+        const QList<DomElement> all = wb->allElements();
+        for (int i = 0; i < all.size(); ++i)
+            if (all.at(i).tagName == u"INPUT" && --n == 0)
+                return i;
+        return -1;
+    };
+    QList<bool> busyWhenTold;
+    connect(wb, &TEmbeddedWB::idle, this, [&] { busyWhenTold.append(wb->Busy()); });
+    QSignalSpy idle(wb, &TEmbeddedWB::idle);
+
+    if (action == u"navigate") {
+        wb->Navigate(m_server->url(u"/framed"_s));
+    } else if (action == u"click submit") {
+        wb->setValue(input(1), u"1"_s);
+        wb->click(input(2));
+    } else if (action == u"click field") {
+        wb->click(input(1));
+    } else if (action == u"script") {
+        wb->execScript(u"onSend()"_s);
+    } else if (action == u"stop") {
+        const int before = m_server->hits("/slow");
+        wb->Navigate(m_server->url(u"/slow"_s));
+        QVERIFY(waitUntil([&] { return m_server->hits("/slow") > before; }));
+        QVERIFY(idle.isEmpty());
+        wb->Stop(); // may leave the control idle at once: told all the same
+    } else {
+        wb->Navigate(m_closedAddress);
+    }
+    if (action != u"stop")
+        QVERIFY(wb->Busy());
+    QVERIFY(idle.wait(LoadTimeoutMs));
+    QVERIFY(!busyWhenTold.contains(true));
+    const QString pageText = wb->pageText();
+    QVERIFY2(pageText.contains(text), qPrintable(pageText));
 }
 
 int main(int argc, char** argv)
