@@ -1,0 +1,36 @@
+#include "app/dialogconventions.h"
+
+#include "app/centring.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+void centreOverOwner(QWidget* dialog)
+{
+    const QWidget* owner = dialog->parentWidget();
+    if (!owner)
+        return;
+    // Before its first show a window has no frame yet: its size is the best guess of its frame's.
+    dialog->move(centredOver(owner->window()->frameGeometry(), dialog->frameGeometry().size()));
+}
+
+void bringToFront(QWidget* window)
+{
+    window->raise();
+    window->activateWindow();
+}
+
+void previewKeys(QWidget* form)
+{
+    form->installEventFilter(form);
+    for (QWidget* control : form->findChildren<QWidget*>())
+        control->installEventFilter(form);
+}
+
+QChar typedCharacter(const QKeyEvent* event)
+{
+    if (event->text().isEmpty() || event->key() == Qt::Key_Delete ||
+        event->key() == Qt::Key_Backtab)
+        return {};
+    return event->text().front();
+}

@@ -1,0 +1,106 @@
+#include "book/bookstore.h"
+
+#include "app/catalogue.h"
+#include "app/registry.h"
+#include "app/textutil.h"
+#include "platform/codepage.h"
+#include "platform/hive.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Far beyond any real book. A damaged or hostile count (an imported file can say 2^31 - 1) is
+// read as this many entries, so that the window opens instead of reading forever; the values
+// beyond it stay in the key untouched.
+constexpr qint32 MaxLoadedEntries = 100000;
+
+QString bookKey()
+{
+    return QString::fromUtf16(BookKey);
+}
+
+// The name as the book orders it: its code page 1251 bytes with a..z as A..Z. QByteArray
+// compares bytes unsigned and puts a prefix first, which is the order wanted.
+QByteArray sortKey(const QString& name)
+{
+    QByteArray bytes = toCp1251(name);
+    for (char& c : bytes) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    return bytes;
+}
+
+} // namespace
+
+QString StripLineBreaks(const QString& text)
+{
+    QString result = text;
+    result.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
+    return result;
+}
+
+void sortBook(QList<BookEntry>& entries)
+{
+    QList<std::pair<QByteArray, BookEntry>> keyed;
+    keyed.reserve(entries.size());
+    for (BookEntry& entry : entries)
+        keyed.append({sortKey(entry.Name), std::move(entry)});
+    // Stable, so that equal names keep the order the key gives them.
+    std::ranges::stable_sort(keyed, {}, &std::pair<QByteArray, BookEntry>::first);
+    entries.clear();
+    for (auto& [key, entry] : keyed)
+        entries.append(std::move(entry));
+}
+
+QList<BookEntry> LoadBook()
+{
+    const QString key = bookKey();
+    const qint32 count = std::min(RegReadInteger(key, u"ItemsCount"_s), MaxLoadedEntries);
+    QList<BookEntry> entries;
+    for (qint32 i = 0; i < count; ++i) {
+        // An entry goes in even when all three values are missing: it shows as an empty row.
+        entries.append({StripLineBreaks(RegReadString(key, u"name%1"_s.arg(i))),
+                        StripLineBreaks(RegReadString(key, u"phone%1"_s.arg(i))),
+                        StripLineBreaks(RegReadString(key, u"operator%1"_s.arg(i)))});
+    }
+    sortBook(entries);
+    return entries;
+}
+
+void SaveBook(const QList<BookEntry>& entries)
+{
+    const QString key = bookKey();
+    // The settings functions join this transaction: a save cut short, by an error or by the
+    // process being killed, leaves the previous book whole.
+    Hive::Transaction transaction(Hive::current());
+    qint32 stored = 0;
+    for (const BookEntry& entry : entries) {
+        if (DeleteSpaces(toCp1251(entry.Phone)).isEmpty())
+            continue;
+        RegWriteString(key, u"name%1"_s.arg(stored), entry.Name);
+        RegWriteString(key, u"phone%1"_s.arg(stored), entry.Phone);
+        RegWriteString(key, u"operator%1"_s.arg(stored), entry.Operator);
+        ++stored;
+    }
+    RegWriteInteger(key, u"ItemsCount"_s, stored);
+    transaction.commit();
+}
+
+BookGateway bookGatewayOf(const QString& operatorText)
+{
+    for (const Gateway& row : GatewayCatalogue()) {
+        if (operatorText == QStringView(row.bookName))
+            return {row.operatorIndex, row.regionIndex};
+    }
+    return {};
+}
+
+QString bookNameOf(int operatorIndex, int regionIndex)
+{
+    const Gateway* row = findGateway(operatorIndex, regionIndex);
+    return row ? QString::fromUtf16(row->bookName) : QString();
+}

@@ -1,0 +1,114 @@
+#include "book/exchange.h"
+
+#include "app/registry.h"
+#include "app/textutil.h"
+#include "book/bookstore.h"
+#include "platform/codepage.h"
+#include "platform/hive.h"
+#include "platform/regfile.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString bookKey()
+{
+    return QString::fromUtf16(BookKey);
+}
+
+bool isBookKey(const QString& key)
+{
+    return key.compare(bookKey(), Qt::CaseInsensitive) == 0;
+}
+
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+QString unreadable(const QString& reason)
+{
+    return u"Не удалось прочитать файл телефонной книги: "_s + reason;
+}
+
+// Reads what the program reads from the key, so that values of the wrong type (an ItemsCount
+// given as text, say) are found now and not at every later opening of the book. Throws
+// RegistryError.
+void readBookAsTheProgramDoes()
+{
+    LoadBook();
+    RegReadString(bookKey(), u"BookLastNameSelect"_s);
+    RegReadString(bookKey(), u"BookLastTelSelect"_s);
+}
+
+} // namespace
+
+QString exchangeFileName(const QString& chosenName)
+{
+    return UpperCaseRu(toCp1251(chosenName.right(5))) == ".ZVRK" ? chosenName
+                                                                 : chosenName + u".zvrk"_s;
+}
+
+bool ExportBook(const QString& fileName, QString* error)
+{
+    Hive& hive = Hive::current();
+    std::optional<QList<RegFile::Section>> sections;
+    {
+        // The write lock keeps another process's save from landing halfway through the reads.
+        Hive::Transaction snapshot(hive);
+        sections = RegFile::exportKey(hive, bookKey());
+    }
+    // The Windows editor refuses to export a missing key; an empty book is the friendlier file,
+    // and merging it back changes nothing.
+    if (!sections)
+        sections = QList<RegFile::Section>{{bookKey(), {}}};
+    // The editor names the key as its command line did, whatever spelling the hive keeps.
+    for (RegFile::Section& section : *sections)
+        section.key.replace(0, bookKey().size(), bookKey());
+
+    QString reason;
+    if (!RegFile::writeFile(fileName, RegFile::formatRegedit4(*sections), &reason))
+        return fail(error, u"Не удалось записать файл телефонной книги: "_s + reason);
+    return true;
+}
+
+bool ImportBook(const QString& fileName, QString* error)
+{
+    QString reason;
+    const std::optional<RegFile::Document> document = RegFile::readFile(fileName, &reason);
+    if (!document)
+        return fail(error, unreadable(reason));
+    // The editor would merge the lines around a broken one; a damaged book file goes in whole
+    // or not at all.
+    if (!document->invalidLines.isEmpty())
+        return fail(error,
+                    unreadable(u"ошибка в строке %1."_s.arg(document->invalidLines.first())));
+    if (std::ranges::none_of(document->sections, isBookKey, &RegFile::Section::key))
+        return fail(error,
+                    unreadable(u"в нём нет раздела [%1]."_s.arg(RegFile::fullKeyName(bookKey()))));
+
+    Hive& hive = Hive::current();
+    try {
+        Hive::Transaction transaction(hive);
+        // Only the book key itself: proxy settings, the zone map, the book's subkeys (it has
+        // none) and every other key a file may name are passed over.
+        const RegFile::MergeResult result = RegFile::merge(hive, document->sections, isBookKey);
+        if (!result.ok)
+            return fail(error, u"Не удалось загрузить телефонную книгу: "_s + result.error);
+        try {
+            readBookAsTheProgramDoes();
+        } catch (const RegistryError& e) {
+            return fail(error, unreadable(u"значение неверного типа (%1)."_s.arg(
+                                   QString::fromUtf8(e.what()))));
+        }
+        transaction.commit();
+    } catch (const RegistryError& e) {
+        return fail(error,
+                    u"Не удалось загрузить телефонную книгу: "_s + QString::fromUtf8(e.what()));
+    }
+    return true;
+}
