@@ -98,6 +98,6 @@ QByteArray HexToBytes(QByteArray hex)
     return bytes;
 }
 
-QByteArray EncodeText(const QByteArray& text) { return BytesToHex(XorBytes(text, ScrambleByte)); }
+QByteArray EncodeText(const QByteArray& text, quint8 key) { return BytesToHex(XorBytes(text, key)); }
 
-QByteArray DecodeText(const QByteArray& hex) { return XorBytes(HexToBytes(hex), ScrambleByte); }
+QByteArray DecodeText(const QByteArray& hex, quint8 key) { return XorBytes(HexToBytes(hex), key); }

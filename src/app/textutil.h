@@ -15,7 +15,8 @@ QByteArray XorBytes(QByteArray text, quint8 key);
 QByteArray BytesToHex(const QByteArray& text);
 QByteArray HexToBytes(QByteArray hex);
 
-// The reversible scrambling of the stored proxy password.
+// The reversible scrambling of the stored proxy password; the byte is a setting whose default
+// is the built-in one.
 constexpr quint8 ScrambleByte = 0x5A;
-QByteArray EncodeText(const QByteArray& text);
-QByteArray DecodeText(const QByteArray& hex);
+QByteArray EncodeText(const QByteArray& text, quint8 key = ScrambleByte);
+QByteArray DecodeText(const QByteArray& hex, quint8 key = ScrambleByte);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "proxy/proxysettings.h"
+
+#include <QString>
+
+// The proxy password in the system's secret store. The hive's proxypass then stays empty; only
+// where no secret store can be reached does it hold the password, scrambled, as it always did.
+// The password is never logged or shown.
+
+// The stored settings, with the password from the secret store when it holds one, otherwise
+// the one scrambled in proxypass (older data, an import, or no secret store when it was saved).
+// storeReachable, when given, tells whether the secret store answered.
+StoredProxySettings loadProxySettings(bool* storeReachable = nullptr);
+
+// Puts the password into the secret store and empties proxypass; where the store cannot take it,
+// writes it scrambled to proxypass. True when the secret store took it.
+bool saveProxyPassword(const QString& password);

@@ -1,0 +1,309 @@
+// The proxy settings end to end: the real main window and its settings dialog with the real
+// browser engine, reaching the gateway simulator (a loopback proxy) through the stored settings.
+// No secret store is reachable here, so the password is kept scrambled in the hive.
+
+#include "app/catalogue.h"
+#include "app/mainwindow.h"
+#include "app/registry.h"
+#include "gatesim/gatewaysites.h"
+#include "gateway/embeddedwb.h"
+#include "platform/hive.h"
+#include "proxy/optionprompts.h"
+#include "proxy/optionwindow.h"
+#include "proxy/proxypassword.h"
+#include "proxy/proxysettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <httplib.h>
+
+#include <functional>
+#include <optional>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int LoadTimeoutMs = 30000;
+const QString GeneralError = u"Общая ошибка."_s;
+
+// The dialog's questions are never expected here: any one is answered No and counted.
+class NoPrompts : public OptionPrompts
+{
+public:
+    int asked = 0;
+    bool confirm(QWidget*, const QString&) override { return ++asked, false; }
+    QString currentPassword(QWidget*) override { return ++asked, QString(); }
+    void wrongPassword(QWidget*) override { ++asked; }
+};
+
+} // namespace
+
+class ProxyApplyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void credentials_everyControlGoesThroughTheProxy_data();
+    void credentials_everyControlGoesThroughTheProxy();
+    void savedChange_takesEffectAtTheNextLoad();
+
+private:
+    QJsonObject simulatorState();
+    bool control(const std::string& path);
+    int gatewayCount(const QString& id, const QString& what)
+    {
+        return simulatorState()[u"gateways"][id][what].toVariant().toInt();
+    }
+    template <class T = QWidget> T* find(const QString& name) const
+    {
+        return m_window->findChild<T*>(name);
+    }
+    int codesIssued()
+    {
+        return simulatorState()[u"gateways"][u"mts"][u"codes"].toArray().size();
+    }
+    QLabel* status() const { return find<QLabel>(u"STATUS"_s); }
+    void openWindow();
+    // Opens the dialog with the settings button, lets `edit` change it and saves it.
+    bool saveInDialog(const std::function<void(TfmOption*)>& edit);
+    // Loads MTS's page by leaving the operator list: true when its captcha came in PIC, false
+    // when the load ended with the general error, empty when neither happened in time.
+    std::optional<bool> loadGatewayPage();
+
+    QProcess m_simulator;
+    int m_port = 0;
+    QTemporaryDir m_dir;
+    int m_hives = 0;
+    std::unique_ptr<TfmMain> m_window;
+    NoPrompts* m_prompts = nullptr;
+};
+
+void ProxyApplyTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_simulator.setProgram(QStringLiteral(ZOVRIK_GATESIM));
+    m_simulator.setArguments({u"--port"_s, u"0"_s});
+    m_simulator.start();
+    QVERIFY2(m_simulator.waitForStarted(), qPrintable(m_simulator.errorString()));
+    QByteArray output;
+    while (!output.contains('\n') && m_simulator.waitForReadyRead(20000))
+        output += m_simulator.readAllStandardOutput();
+    const QRegularExpressionMatch match =
+        QRegularExpression(u"^zovrik-gatesim listening on port (\\d+)\n"_s)
+            .match(QString::fromLatin1(output));
+    QVERIFY2(match.hasMatch(), output.constData());
+    m_port = match.captured(1).toInt();
+}
+
+void ProxyApplyTest::cleanupTestCase()
+{
+    m_window.reset();
+    m_simulator.terminate();
+    QVERIFY(m_simulator.waitForFinished(20000));
+}
+
+void ProxyApplyTest::init()
+{
+    QVERIFY(control("/control/reset"));
+    Hive::openCurrent(m_dir.filePath(u"hive%1.sqlite"_s.arg(++m_hives)));
+}
+
+void ProxyApplyTest::cleanup()
+{
+    m_window.reset();
+}
+
+QJsonObject ProxyApplyTest::simulatorState()
+{
+    httplib::Client client("127.0.0.1", m_port);
+    const httplib::Result reply = client.Get("/control/state");
+    return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object()
+                 : QJsonObject();
+}
+
+bool ProxyApplyTest::control(const std::string& path)
+{
+    httplib::Client client("127.0.0.1", m_port);
+    const httplib::Result reply = client.Get(path);
+    return reply && reply->status == 200;
+}
+
+void ProxyApplyTest::openWindow()
+{
+    m_window = std::make_unique<TfmMain>();
+    auto* option = new TfmOption(m_window.get());
+    auto prompts = std::make_unique<NoPrompts>();
+    m_prompts = prompts.get();
+    option->setPrompts(std::move(prompts));
+    m_window->setOptionWindow(option);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+bool ProxyApplyTest::saveInDialog(const std::function<void(TfmOption*)>& edit)
+{
+    auto* dialog = m_window->findChild<TfmOption*>();
+    bool saved = false;
+    // The dialog runs its own loop: the edits happen inside it, once it is up. A mouse click
+    // processes events itself, so the edits wait for the dialog rather than for the next turn.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, dialog, [&] {
+        if (QApplication::activeModalWidget() != dialog)
+            return;
+        poll.stop();
+        edit(dialog);
+        QSignalSpy spy(dialog, &TfmOption::saved);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"bSave"_s), Qt::LeftButton);
+        saved = spy.count() == 1;
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll.start(20);
+    QTest::mouseClick(find<QPushButton>(u"bOption"_s), Qt::LeftButton);
+    // The main window comes back to the front.
+    return saved && !dialog->isVisible() && m_prompts->asked == 0 &&
+           QTest::qWaitForWindowActive(m_window.get());
+}
+
+std::optional<bool> ProxyApplyTest::loadGatewayPage()
+{
+    auto* op = find<QComboBox>(u"OP"_s);
+    op->setFocus(Qt::OtherFocusReason);
+    if (!QTest::qWaitFor([op] { return QApplication::focusWidget() == op; }))
+        return std::nullopt;
+    const int codesBefore = codesIssued();
+    status()->clear(); // the outcome of the load before must not count for this one
+    op->setCurrentIndex(Operator::Mts);
+    QTest::keyClick(op, Qt::Key_Tab);
+    // Either a picture came through the proxy for that page or the load ended with the general
+    // error.
+    if (!QTest::qWaitFor(
+            [&] { return status()->text() == GeneralError || codesIssued() > codesBefore; },
+            LoadTimeoutMs))
+        return std::nullopt;
+    return codesIssued() > codesBefore;
+}
+
+void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("right") << u"пароль 1"_s << true;
+    QTest::newRow("wrong") << u"пароль 2"_s << false;
+}
+
+void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, loads);
+    QVERIFY(control("/control/set?proxy_auth=zovrik:" +
+                    QUrl::toPercentEncoding(u"пароль 1"_s).toStdString()));
+    RegWriteString(ProxySettingsKey, u"proxyaddr"_s, u"127.0.0.1"_s);
+    RegWriteString(ProxySettingsKey, u"proxyport"_s, QString::number(m_port));
+    RegWriteString(ProxySettingsKey, u"proxyuser"_s, u"zovrik"_s);
+    saveProxyPassword(password);
+    RegWriteBool(ProxySettingsKey, u"EnableProxy"_s, true);
+    RegWriteBool(ProxySettingsKey, u"ProxyAuth"_s, true);
+    openWindow();
+
+    // WB and PIC through the gateway page and its captcha.
+    QVERIFY(loadGatewayPage() == loads);
+    QCOMPARE(gatewayCount(u"mts"_s, u"pageLoads"_s), loads ? 1 : 0);
+    const QJsonObject mts = simulatorState()[u"gateways"][u"mts"].toObject();
+    QCOMPARE(mts[u"codes"].toArray().size(), loads ? 1 : 0);
+    if (!loads) { // refused: the load ends as for an unreachable page
+        QCOMPARE(status()->text(), GeneralError);
+        QCOMPARE(status()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+
+    // The four side controls, each on a gateway page of its own.
+    const QStringList sides{u"BAN"_s, u"BANTEXT"_s, u"WBInternetCounter"_s, u"WBUPDATE"_s};
+    const QStringList ids{u"beeline"_s, u"tele2"_s, u"megafon1"_s, u"megafon2"_s};
+    for (int i = 0; i < sides.size(); ++i) {
+        auto* wb = find<TEmbeddedWB>(sides[i]);
+        QTRY_VERIFY_WITH_TIMEOUT(!wb->Busy(), LoadTimeoutMs);
+        QSignalSpy completed(wb, &TEmbeddedWB::DocumentComplete);
+        wb->Navigate(siteForId(ids[i])->gateway().startPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() && !wb->Busy(), LoadTimeoutMs);
+        if (loads)
+            QVERIFY(!wb->pageText().contains(TEmbeddedWB::ErrorPageText));
+        QCOMPARE(gatewayCount(ids[i], u"pageLoads"_s), loads ? 1 : 0);
+    }
+    // Turned-down credentials are not tried again and again (the engine would try some thirty
+    // times per request): a few refusals per load at most.
+    const int rejected = simulatorState()[u"proxyAuthRejected"].toInt();
+    QVERIFY2(rejected <= 4 * 6, qPrintable(QString::number(rejected)));
+    QVERIFY(loads || rejected >= 5);
+}
+
+void ProxyApplyTest::savedChange_takesEffectAtTheNextLoad()
+{
+    QTcpServer closed; // a port nothing answers on
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const int closedPort = closed.serverPort();
+    closed.close();
+
+    openWindow(); // first run: no proxy
+    QVERIFY(loadGatewayPage() == false);
+
+    struct Step
+    {
+        bool on;
+        int port;
+        bool loads;
+    };
+    for (const Step step : {Step{true, m_port, true}, Step{true, closedPort, false},
+                            Step{true, m_port, true}, Step{false, m_port, false}}) {
+        QVERIFY(saveInDialog([&](TfmOption* dialog) {
+            auto* enable = dialog->findChild<QCheckBox*>(u"EnableProxy"_s);
+            if (enable->isChecked() != step.on)
+                QTest::mouseClick(enable, Qt::LeftButton, {}, QPoint(5, 10));
+            dialog->findChild<QLineEdit*>(u"ProxyAddr"_s)->setText(u"127.0.0.1"_s);
+            dialog->findChild<QLineEdit*>(u"ProxyPort"_s)->setText(QString::number(step.port));
+        }));
+        QCOMPARE(RegReadBool(ProxySettingsKey, u"EnableProxy"_s), step.on);
+        const int before = gatewayCount(u"mts"_s, u"pageLoads"_s);
+        QVERIFY2(loadGatewayPage() == step.loads,
+                 qPrintable(u"on %1, port %2: status \"%3\""_s.arg(step.on).arg(step.port).arg(
+                     status()->text())));
+        QCOMPARE(gatewayCount(u"mts"_s, u"pageLoads"_s), before + (step.loads ? 1 : 0));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Chromium refuses to run as root with its sandbox on.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zovrik-bus");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ProxyApplyTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_proxyapply.moc"
