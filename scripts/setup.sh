@@ -11,7 +11,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   qt6-webengine-dev libqt6webenginecore6-bin
   libsqlite3-dev libcpp-httplib-dev
-  fonts-liberation xvfb xauth
+  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
+  fonts-liberation xvfb xauth xdotool curl jq
 )
 
 missing_packages() {

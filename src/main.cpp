@@ -27,10 +27,12 @@ int main(int argc, char* argv[])
     std::unique_ptr<TfmMain> fmMain;
     try {
         fmMain = std::make_unique<TfmMain>();
-        new TfmAbout(fmMain.get());
-        new TfmBook(fmMain.get());
-        new TfmEdit(fmMain.get());
-        new TfmOption(fmMain.get());
+        fmMain->setAboutWindow(new TfmAbout(fmMain.get()));
+        auto* fmBook = new TfmBook(fmMain.get());
+        // The entry editor belongs to the book window, which opens it and over which it stands.
+        fmBook->setEditor(new TfmEdit(fmBook));
+        fmMain->setBookWindow(fmBook);
+        fmMain->setOptionWindow(new TfmOption(fmMain.get()));
     } catch (...) {
         Application::handleCurrentException(nullptr);
     }

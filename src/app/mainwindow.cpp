@@ -1,9 +1,11 @@
 #include "app/mainwindow.h"
 
 #include "app/application.h"
+#include "app/arialfont.h"
 #include "app/catalogue.h"
 #include "app/registry.h"
 #include "app/restartonerror.h"
+#include "extras/shellopen.h"
 #include "ui_mainwindow.h"
 
 #include <QFontDatabase>
@@ -18,12 +20,9 @@ namespace {
 
 constexpr int TrustedSitesZone = 2;
 
-QFont arial(int pixelSize, bool bold = false, bool underline = false)
+QFont underlined(QFont font)
 {
-    QFont font(u"Arial"_s); // fontconfig gives its metric twin where Arial itself is missing
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setUnderline(underline);
+    font.setUnderline(true);
     return font;
 }
 
@@ -53,6 +52,10 @@ TfmMain::TfmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::fmM
     ui->setupUi(this);
     applyDesign();
     connectInputChecks();
+    connectPageLoading();
+    connectSend();
+    connectSidePages();
+    connectTestPanel();
     FormCreate();
 }
 
@@ -68,21 +71,21 @@ void TfmMain::applyDesign()
     setFont(windowFont());
     using Widgets = std::initializer_list<QWidget*>;
     for (QWidget* w : Widgets{ui->OP, ui->AR_MEGAFON, ui->STATUS})
-        w->setFont(arial(16, true));
+        w->setFont(arialFont(16, true));
     for (QWidget* w : Widgets{ui->TEL, ui->MSG, ui->COD})
-        w->setFont(arial(16));
-    ui->SEND->setFont(arial(13, true));
+        w->setFont(arialFont(16));
+    ui->SEND->setFont(arialFont(13, true));
     for (QWidget* w : Widgets{ui->BookNameLabel, ui->CharNum, ui->CharMax}) {
-        w->setFont(arial(13, true));
+        w->setFont(arialFont(13, true));
         setTextColour(w, grey);
     }
-    ui->CharLimit->setFont(arial(13, true));
+    ui->CharLimit->setFont(arialFont(13, true));
     setTextColour(ui->CharLimit, Qt::red);
-    ui->NEWPIC->setFont(arial(13, true, true));
+    ui->NEWPIC->setFont(underlined(arialFont(13, true)));
     setTextColour(ui->NEWPIC, Qt::blue);
-    ui->bUpdate->setFont(arial(13, true, true));
+    ui->bUpdate->setFont(underlined(arialFont(13, true)));
     setTextColour(ui->bUpdate, Qt::red);
-    ui->TELHint->setFont(arial(11));
+    ui->TELHint->setFont(arialFont(11));
     setTextColour(ui->TELHint, grey);
     QPalette hintPalette = ui->TELHint->palette();
     hintPalette.setColor(QPalette::Base, hintPalette.color(QPalette::Window));
@@ -110,12 +113,16 @@ void TfmMain::applyDesign()
     ui->PIC->configure(m_gatewayProfile, {.loadImages = true,
                                           .playMedia = true,
                                           .allowTextSelection = false,
-                                          .refuseNewWindows = true});
-    const BrowserOptions banner{.loadImages = true, .playMedia = true, .allowTextSelection = false};
+                                          .refuseNewWindows = true,
+                                          .plainImageDocuments = true});
+    // A side page that cannot be reached shows nothing rather than an error document.
+    const BrowserOptions banner{
+        .loadImages = true, .playMedia = true, .allowTextSelection = false, .errorDocument = false};
     ui->BAN->configure(m_sideProfile, banner);
     ui->BANTEXT->configure(m_sideProfile, banner);
-    ui->WBInternetCounter->configure(m_sideProfile, {.loadImages = true, .refuseNewWindows = true});
-    ui->WBUPDATE->configure(m_sideProfile, {.loadImages = false});
+    ui->WBInternetCounter->configure(
+        m_sideProfile, {.loadImages = true, .refuseNewWindows = true, .errorDocument = false});
+    ui->WBUPDATE->configure(m_sideProfile, {.loadImages = false, .errorDocument = false});
 }
 
 void TfmMain::FormCreate()
@@ -130,8 +137,12 @@ void TfmMain::FormCreate()
     for (const Gateway& gateway : GatewayCatalogue())
         RegWriteInteger(gateway.zoneMapKey(), u"http"_s, TrustedSitesZone);
 
+    ApplyProxySettings(); // before any page is asked for
+    LoadSidePages();
+
     ui->WB->Navigate(u"about:blank"_s);
     ui->PIC->Navigate(u"about:blank"_s);
+    LoadUpdatePage();
 }
 
 void TfmMain::showEvent(QShowEvent* event)

@@ -7,9 +7,14 @@
 
 #include <memory>
 
+struct Gateway;
 class QLineEdit;
 class QTimer;
 class QWebEngineProfile;
+class ShellOpener;
+class TfmAbout;
+class TfmBook;
+class TfmOption;
 
 namespace Ui {
 class fmMain;
@@ -25,9 +30,17 @@ public:
     explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
 
+    // The book window the book button opens (book/bookhandover.cpp).
+    void setBookWindow(TfmBook* book);
+    // The about window the about button opens (extras/aboutbutton.cpp).
+    void setAboutWindow(TfmAbout* about);
+    // The proxy settings dialog the settings button opens (proxy/proxyapply.cpp).
+    void setOptionWindow(TfmOption* option);
+
 protected:
     void showEvent(QShowEvent* event) override;
-    // Enter, Exit and KeyPress of the input controls, routed to their handlers (inputchecks.cpp).
+    // Enter, Exit and KeyPress of the input controls and the mouse on the captcha link, routed to
+    // their handlers (inputchecks.cpp).
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -61,6 +74,71 @@ private:
     void controlExit(QObject* control);
     bool controlKeyPress(QObject* control, QChar key);
     friend class InputChecksTest; // sets the limit and reads the last focus, as page loading does
+
+    // Page loading (pageloading.cpp): the gateway's page in WB when the focus leaves the lists,
+    // the loading timer, the document-complete count, the captcha search and the captcha pane.
+    // The new-window handlers of WB and PIC are the controls' own: both refuse every new window.
+    void connectPageLoading();
+    void OPExit();
+    void AR_MEGAFONExit();
+    void LoadGatewayPage(const Gateway& gateway);
+    void WBLoadingTimer();
+    void WBDocumentComplete();
+    void NEWPICMouseDown();
+    void LoadCaptcha();
+    QString FindCaptchaUrl(int operatorIndex, int regionIndex);
+    void ShowCaptcha();
+    void RestoreFocus();
+    QString GetPageText();
+    bool m_captchaSearchRunning = false;
+    friend class PageLoadingTest; // reads the captcha address, the counts and the timer
+
+    // Proxy (proxyapply.cpp): the stored proxy settings handed to the browser engine, at start
+    // and after each save of the settings dialog, which the settings button opens.
+    void ApplyProxySettings();
+    void bOptionClick();
+    TfmOption* m_option = nullptr;
+    bool m_proxyApplied = false; // the engine may hold an earlier setting
+
+    // Send (send.cpp): the send command, the filling and submission of the gateway's form with
+    // the wait for its answer, and the purge of the gateway's pages from the browser cache.
+    void connectSend();
+    void SENDClick();
+    bool SubmitMessage(int operatorIndex, int regionIndex, QString& statusText);
+    void PurgeUrlCache(const QString& domain);
+    friend class SendTest; // runs the send on pages of its own, reads the shared state
+
+    // Book hand-over (book/bookhandover.cpp): the book button opens the book window and puts a
+    // chosen entry into the lists, the number and the name's label.
+    void bBookClick();
+    void putBookSelection();
+    TfmBook* m_book = nullptr;
+    friend class BookWindowsTest; // reads the captcha address and the chosen entry's record
+
+    // About button (extras/aboutbutton.cpp).
+    void bAboutClick();
+    TfmAbout* m_about = nullptr;
+
+    // Side pages (extras/sidepages.cpp): the banners, the usage counter and the update check.
+    // The counter's new-window handlers are the control's own: it refuses every new window.
+    void connectSidePages();
+    int NextBannerNumber();
+    void LoadBannerAndCounter(); // at start and after a send
+    void LoadSidePages();        // at start: the above and the text banner
+    void LoadUpdatePage();
+    void WBUPDATEDocumentComplete();
+    void bUpdateClick();
+    std::unique_ptr<ShellOpener> m_shellOpener; // the download link's "open"
+    friend class SidePagesTest;                 // sees what the download link opens
+
+    // Developer test panel (extras/testpanel.cpp), outside the visible area.
+    void connectTestPanel();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void ListBox1MouseUp(Qt::MouseButton button);
+    void ListBox1DblClick();
 
     std::unique_ptr<Ui::fmMain> ui;
     QTimer* WBLoading;

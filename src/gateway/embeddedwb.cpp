@@ -4,6 +4,7 @@
 #include "gateway/browserprofile.h"
 #include "gateway/pagescripts.h"
 
+#include <QAuthenticator>
 #include <QChildEvent>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -54,10 +55,19 @@ const QString TEmbeddedWB::ErrorPageText = u"Невозможно отобраз
 int TEmbeddedWB::s_callDepth = 0;
 QList<QPointer<TEmbeddedWB>> TEmbeddedWB::s_holding;
 
-TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWebEngineView(parent)
+TEmbeddedWB::TEmbeddedWB(QWidget* parent) : QWebEngineView(parent), m_graceTimer(new QTimer(this))
 {
     setContextMenuPolicy(Qt::NoContextMenu);
     setFocusPolicy(Qt::NoFocus);
+    // Precise: a coarse timer may fire a little before the grace has passed.
+    m_graceTimer->setSingleShot(true);
+    m_graceTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_graceTimer, &QTimer::timeout, this, [this] {
+        if (m_navigationExpected.hasExpired())
+            noteBusyMayHaveEnded();
+        else
+            m_graceTimer->start(int(m_navigationExpected.remainingTime()) + 1);
+    });
 }
 
 TEmbeddedWB::~TEmbeddedWB() = default;
@@ -72,6 +82,8 @@ void TEmbeddedWB::configure(QWebEngineProfile* profile, const BrowserOptions& op
     connect(m_page, &QWebEnginePage::loadingChanged, this, &TEmbeddedWB::onLoadingChanged);
     connect(m_page, &BrowserPage::frameDocumentLoaded, this, &TEmbeddedWB::onFrameDocumentLoaded);
     connect(m_page, &QWebEnginePage::newWindowRequested, this, &TEmbeddedWB::onNewWindowRequested);
+    connect(m_page, &QWebEnginePage::proxyAuthenticationRequired, this,
+            &TEmbeddedWB::onProxyAuthenticationRequired);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this] { m_documentSeen = false; });
     setPage(m_page);
@@ -79,6 +91,7 @@ void TEmbeddedWB::configure(QWebEngineProfile* profile, const BrowserOptions& op
 
     ++m_loadRequest;
     m_navigationExpected = QDeadlineTimer();
+    m_graceTimer->stop();
     m_errorPage = ErrorPage::None;
     m_documentSeen = false;
     m_topCompleteSeen = false;
@@ -127,7 +140,9 @@ void TEmbeddedWB::Stop()
     ++m_loadRequest;
     m_errorPage = ErrorPage::None;
     m_navigationExpected = QDeadlineTimer();
+    m_graceTimer->stop();
     m_page->triggerAction(QWebEnginePage::Stop);
+    noteBusyMayHaveEnded(); // nothing may have been loading
 }
 
 bool TEmbeddedWB::Busy() const
@@ -139,17 +154,40 @@ bool TEmbeddedWB::Busy() const
 void TEmbeddedWB::expectNavigation(int graceMs)
 {
     m_navigationExpected = QDeadlineTimer(graceMs);
+    m_graceTimer->start(graceMs);
+}
+
+void TEmbeddedWB::noteBusyMayHaveEnded()
+{
+    if (m_idlePosted)
+        return;
+    // Decided from the event loop, once the report at hand has had its effect: told only if the
+    // control is idle then, not from inside the engine's report, and not when a new load has
+    // begun in between.
+    m_idlePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_idlePosted = false;
+            if (!Busy())
+                emit idle();
+        },
+        Qt::QueuedConnection);
 }
 
 void TEmbeddedWB::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+        noteBusyMayHaveEnded();
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         // From the first navigation on there is a document: the old one until the new one
         // replaces it.
         m_documentSeen = true;
         m_navigationExpected = QDeadlineTimer();
+        m_graceTimer->stop();
         m_topCompleteSeen = false;
+        m_proxyAnswered = false;
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         if (m_errorPage == ErrorPage::Loading)
@@ -164,9 +202,13 @@ void TEmbeddedWB::onLoadingChanged(const QWebEngineLoadingInfo& info)
         m_errorPage = ErrorPage::None;
     // An HTTP error status still brings the server's own page, which stands as it is. Anything
     // else that fails brought no document: show ours, unless the load was given up on purpose.
+    // The proxy's own refusal (407) is no page of the site either: its credentials were turned
+    // down, which ends the load like an unreachable address.
+    const bool proxyRefused = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain &&
+                              info.errorCode() == 407;
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
-        info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain) {
-        if (!wasErrorPage && info.errorCode() != ErrAborted)
+        (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain || proxyRefused)) {
+        if (!wasErrorPage && info.errorCode() != ErrAborted && m_options.errorDocument)
             showErrorPage();
         return;
     }
@@ -196,6 +238,29 @@ void TEmbeddedWB::onNewWindowRequested(QWebEngineNewWindowRequest& request)
         if (!cancel && (scheme == u"http" || scheme == u"https" || scheme == u"mailto"))
             QDesktopServices::openUrl(url);
     });
+}
+
+void TEmbeddedWB::setProxyCredentials(const QString& user, const QString& password)
+{
+    m_proxyUser = user;
+    m_proxyPassword = password;
+    m_proxyAnswered = false;
+}
+
+void TEmbeddedWB::onProxyAuthenticationRequired(const QUrl&, QAuthenticator* authenticator,
+                                                const QString&)
+{
+    // Once the proxy has taken the credentials the engine sends them by itself, so a second
+    // question during one navigation means they were turned down: refused then, or the engine
+    // would go on asking some thirty times. An authenticator left as it came asks again too;
+    // an empty one refuses.
+    if (m_proxyUser.isEmpty() || m_proxyAnswered) {
+        *authenticator = QAuthenticator();
+        return;
+    }
+    m_proxyAnswered = true;
+    authenticator->setUser(m_proxyUser);
+    authenticator->setPassword(m_proxyPassword);
 }
 
 void TEmbeddedWB::showErrorPage()
@@ -368,8 +433,11 @@ void TEmbeddedWB::click(int index)
     try {
         runScript(PageScripts::click(index), QWebEngineScript::ApplicationWorld);
     } catch (const DocumentError&) {
-        if (self) // nothing was clicked, so nothing will navigate
+        if (self) { // nothing was clicked, so nothing will navigate
             m_navigationExpected = QDeadlineTimer();
+            m_graceTimer->stop();
+            noteBusyMayHaveEnded();
+        }
         throw;
     }
 }

@@ -9,9 +9,11 @@
 #include <stdexcept>
 
 class BrowserPage;
+class QAuthenticator;
 class QWebEngineLoadingInfo;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
+class QTimer;
 
 // Per-control options of the window design.
 struct BrowserOptions
@@ -20,6 +22,12 @@ struct BrowserOptions
     bool playMedia = false; // videos and background sounds
     bool allowTextSelection = true;
     bool refuseNewWindows = false; // the control's new-window handler sets the cancel flag
+    // A picture loaded as the document itself shows at its natural size in the top-left corner
+    // of a white page, as the captcha pane needs it, instead of centred on a dark one.
+    bool plainImageDocuments = false;
+    // A page that cannot be reached is replaced by the control's own error document, whose text
+    // callers recognise; without it the control shows nothing.
+    bool errorDocument = true;
 };
 
 // An error raised by a document call: a script error in the page, an element position outside
@@ -98,6 +106,10 @@ public:
 
     void setScriptTimeout(int ms) { m_scriptTimeoutMs = ms; }
 
+    // What the control answers when the proxy asks it to authenticate: these credentials, or a
+    // refusal when `user` is empty. Holds for every later request of the control.
+    void setProxyCredentials(const QString& user, const QString& password);
+
     // The text of the control's own page for an address that cannot be reached.
     static const QString ErrorPageText;
 
@@ -107,6 +119,10 @@ signals:
     // The page asks for a new window. `*cancel` starts as options().refuseNewWindows; when it is
     // false after the handlers, the address opens in the system's web browser.
     void NewWindow(const QUrl& url, bool* cancel);
+    // Busy() has turned false: a load has ended, the grace after a click or script has passed
+    // without a navigation, or the control was stopped. Sent from the event loop, and only when
+    // Busy() is still false then, so a waiter can read the document at once.
+    void idle();
 
 protected:
     bool event(QEvent* event) override;
@@ -118,9 +134,12 @@ private:
     QVariant runScript(const QString& script, quint32 worldId);
     void requireDocument();
     void expectNavigation(int graceMs);
+    void noteBusyMayHaveEnded();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void onFrameDocumentLoaded(const QUrl& url, bool isTopFrame);
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
+    void onProxyAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator,
+                                       const QString& proxyHost);
     void showErrorPage();
     void deliver(std::function<void()> event);
     void deliverHeldEvents();
@@ -130,11 +149,16 @@ private:
     BrowserOptions m_options;
     int m_scriptTimeoutMs = DefaultScriptTimeoutMs;
     QDeadlineTimer m_navigationExpected; // expired: nothing expected
+    QTimer* m_graceTimer;                // runs out with m_navigationExpected
+    bool m_idlePosted = false;
     ErrorPage m_errorPage = ErrorPage::None;
     quint64 m_loadRequest = 0; // counts Navigate and Stop calls
     bool m_documentSeen = false;
     bool m_topCompleteSeen = false;
     QList<std::function<void()>> m_heldEvents;
+    QString m_proxyUser;
+    QString m_proxyPassword;
+    bool m_proxyAnswered = false; // the credentials went out since the last navigation started
 
     static int s_callDepth;
     static QList<QPointer<TEmbeddedWB>> s_holding;

@@ -1,0 +1,12 @@
+#include "extras/aboutlinks.h"
+
+#include "extras/product.h"
+
+using namespace Qt::StringLiterals;
+
+QString mailLinkText(const QString& address)
+{
+    return u"mailto:"_s + address + u"?subject="_s + u"Программа%20\""_s +
+           QString::fromUtf16(Product::Name) + u"%20"_s + QString::fromUtf16(Product::Version) +
+           u"\""_s;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+// The program's name, version and build number, as the title, the about window, the mail subject
+// and the update check show and compare them.
+namespace Product {
+constexpr char16_t Name[] = u"Zovrik";
+constexpr char16_t Version[] = u"1.4";
+constexpr int BuildNumber = 130;
+} // namespace Product
