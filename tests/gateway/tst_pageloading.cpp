@@ -2,6 +2,7 @@
 // gateway simulator through the stored proxy setting, driven by key presses, focus moves and
 // mouse presses as a user drives it.
 
+#include "gatesimprocess.h"
 #include "app/catalogue.h"
 #include "app/mainwindow.h"
 #include "app/registry.h"
@@ -19,14 +20,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <httplib.h>
 
 #include <unistd.h>
 
@@ -101,8 +99,7 @@ private:
     // Puts a page of the test's own into WB as if it came from the gateway's address.
     bool showInGatewayBrowser(const QString& html, const Gateway& gateway);
 
-    QProcess m_simulator;
-    int m_port = 0;
+    GateSimProcess m_simulator;
     QTemporaryDir m_dir;
     int m_hives = 0;
     std::unique_ptr<TfmMain> m_window;
@@ -113,34 +110,20 @@ void PageLoadingTest::initTestCase()
     QVERIFY(m_dir.isValid());
     qputenv("ZOVRIK_HIVE", QFile::encodeName(m_dir.filePath(u"default.sqlite"_s)));
 
-    m_simulator.setProgram(QStringLiteral(ZOVRIK_GATESIM));
-    m_simulator.setArguments({u"--port"_s, u"0"_s});
-    m_simulator.start();
-    QVERIFY2(m_simulator.waitForStarted(), qPrintable(m_simulator.errorString()));
-    QByteArray output;
-    while (!output.contains('\n') && m_simulator.waitForReadyRead(20000))
-        output += m_simulator.readAllStandardOutput();
-    const QRegularExpressionMatch match =
-        QRegularExpression(u"^zovrik-gatesim listening on port (\\d+)\n"_s)
-            .match(QString::fromLatin1(output));
-    QVERIFY2(match.hasMatch(), output.constData());
-    m_port = match.captured(1).toInt();
+    QString error;
+    QVERIFY2(m_simulator.start(QStringLiteral(ZOVRIK_GATESIM), &error), qPrintable(error));
     openWindow();
 }
 
 void PageLoadingTest::cleanupTestCase()
 {
     m_window.reset();
-    m_simulator.terminate();
-    QVERIFY(m_simulator.waitForFinished(20000));
+    QVERIFY(m_simulator.stop());
 }
 
 void PageLoadingTest::init()
 {
-    httplib::Client client("127.0.0.1", m_port);
-    const httplib::Result reset = client.Get("/control/reset");
-    QVERIFY(reset);
-    QCOMPARE(reset->status, 200);
+    QVERIFY(m_simulator.reset());
     // Each test starts from the operator list, as the window's first show leaves it.
     QVERIFY(focusOn(control(u"OP"_s)));
 }
@@ -153,17 +136,12 @@ void PageLoadingTest::cleanup()
 
 QJsonObject PageLoadingTest::simulatorState()
 {
-    httplib::Client client("127.0.0.1", m_port);
-    const httplib::Result reply = client.Get("/control/state");
-    return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object()
-                 : QJsonObject();
+    return m_simulator.state();
 }
 
 bool PageLoadingTest::setSwitch(const QString& nameAndValue)
 {
-    httplib::Client client("127.0.0.1", m_port);
-    const httplib::Result reply = client.Get("/control/set?" + nameAndValue.toStdString());
-    return reply && reply->status == 200;
+    return m_simulator.set(nameAndValue);
 }
 
 // A fresh hive whose proxy values lead to the simulator, and a window started on it.
@@ -172,7 +150,7 @@ void PageLoadingTest::openWindow(const QString& proxyUser, const QString& proxyP
     m_window.reset();
     Hive::openCurrent(m_dir.filePath(u"hive%1.sqlite"_s.arg(++m_hives)));
     RegWriteString(ProxySettingsKey, u"proxyaddr"_s, u"127.0.0.1"_s);
-    RegWriteString(ProxySettingsKey, u"proxyport"_s, QString::number(m_port));
+    RegWriteString(ProxySettingsKey, u"proxyport"_s, QString::number(m_simulator.port()));
     RegWriteBool(ProxySettingsKey, u"EnableProxy"_s, true);
     RegWriteString(ProxySettingsKey, u"proxyuser"_s, proxyUser);
     RegWriteString(ProxySettingsKey, u"proxypass"_s,

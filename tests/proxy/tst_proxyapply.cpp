@@ -2,6 +2,7 @@
 // browser engine, reaching the gateway simulator (a loopback proxy) through the stored settings.
 // No secret store is reachable here, so the password is kept scrambled in the hive.
 
+#include "gatesimprocess.h"
 #include "app/catalogue.h"
 #include "app/mainwindow.h"
 #include "app/registry.h"
@@ -21,16 +22,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <httplib.h>
 
 #include <functional>
 #include <optional>
@@ -71,7 +69,6 @@ private slots:
 
 private:
     QJsonObject simulatorState();
-    bool control(const std::string& path);
     int gatewayCount(const QString& id, const QString& what)
     {
         return simulatorState()[u"gateways"][id][what].toVariant().toInt();
@@ -92,8 +89,7 @@ private:
     // when the load ended with the general error, empty when neither happened in time.
     std::optional<bool> loadGatewayPage();
 
-    QProcess m_simulator;
-    int m_port = 0;
+    GateSimProcess m_simulator;
     QTemporaryDir m_dir;
     int m_hives = 0;
     std::unique_ptr<TfmMain> m_window;
@@ -103,30 +99,19 @@ private:
 void ProxyApplyTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_simulator.setProgram(QStringLiteral(ZOVRIK_GATESIM));
-    m_simulator.setArguments({u"--port"_s, u"0"_s});
-    m_simulator.start();
-    QVERIFY2(m_simulator.waitForStarted(), qPrintable(m_simulator.errorString()));
-    QByteArray output;
-    while (!output.contains('\n') && m_simulator.waitForReadyRead(20000))
-        output += m_simulator.readAllStandardOutput();
-    const QRegularExpressionMatch match =
-        QRegularExpression(u"^zovrik-gatesim listening on port (\\d+)\n"_s)
-            .match(QString::fromLatin1(output));
-    QVERIFY2(match.hasMatch(), output.constData());
-    m_port = match.captured(1).toInt();
+    QString error;
+    QVERIFY2(m_simulator.start(QStringLiteral(ZOVRIK_GATESIM), &error), qPrintable(error));
 }
 
 void ProxyApplyTest::cleanupTestCase()
 {
     m_window.reset();
-    m_simulator.terminate();
-    QVERIFY(m_simulator.waitForFinished(20000));
+    QVERIFY(m_simulator.stop());
 }
 
 void ProxyApplyTest::init()
 {
-    QVERIFY(control("/control/reset"));
+    QVERIFY(m_simulator.reset());
     Hive::openCurrent(m_dir.filePath(u"hive%1.sqlite"_s.arg(++m_hives)));
 }
 
@@ -137,18 +122,9 @@ void ProxyApplyTest::cleanup()
 
 QJsonObject ProxyApplyTest::simulatorState()
 {
-    httplib::Client client("127.0.0.1", m_port);
-    const httplib::Result reply = client.Get("/control/state");
-    return reply ? QJsonDocument::fromJson(QByteArray::fromStdString(reply->body)).object()
-                 : QJsonObject();
+    return m_simulator.state();
 }
 
-bool ProxyApplyTest::control(const std::string& path)
-{
-    httplib::Client client("127.0.0.1", m_port);
-    const httplib::Result reply = client.Get(path);
-    return reply && reply->status == 200;
-}
 
 void ProxyApplyTest::openWindow()
 {
@@ -218,10 +194,10 @@ void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy()
 {
     QFETCH(QString, password);
     QFETCH(bool, loads);
-    QVERIFY(control("/control/set?proxy_auth=zovrik:" +
-                    QUrl::toPercentEncoding(u"пароль 1"_s).toStdString()));
+    QVERIFY(m_simulator.set(u"proxy_auth=zovrik:"_s +
+                            QString::fromLatin1(QUrl::toPercentEncoding(u"пароль 1"_s))));
     RegWriteString(ProxySettingsKey, u"proxyaddr"_s, u"127.0.0.1"_s);
-    RegWriteString(ProxySettingsKey, u"proxyport"_s, QString::number(m_port));
+    RegWriteString(ProxySettingsKey, u"proxyport"_s, QString::number(m_simulator.port()));
     RegWriteString(ProxySettingsKey, u"proxyuser"_s, u"zovrik"_s);
     saveProxyPassword(password);
     RegWriteBool(ProxySettingsKey, u"EnableProxy"_s, true);
@@ -274,8 +250,8 @@ void ProxyApplyTest::savedChange_takesEffectAtTheNextLoad()
         int port;
         bool loads;
     };
-    for (const Step step : {Step{true, m_port, true}, Step{true, closedPort, false},
-                            Step{true, m_port, true}, Step{false, m_port, false}}) {
+    for (const Step step : {Step{true, m_simulator.port(), true}, Step{true, closedPort, false},
+                            Step{true, m_simulator.port(), true}, Step{false, m_simulator.port(), false}}) {
         QVERIFY(saveInDialog([&](TfmOption* dialog) {
             auto* enable = dialog->findChild<QCheckBox*>(u"EnableProxy"_s);
             if (enable->isChecked() != step.on)
