@@ -26,3 +26,9 @@ inline constexpr QChar EnterKey = u'\r';
 inline constexpr QChar EscapeKey = u'\x1B';
 inline constexpr QChar BackspaceKey = u'\b';
 inline constexpr QChar TabKey = u'\t';
+
+// A field for digits takes typed digits, Backspace and Tab and drops every other character.
+inline bool digitFieldTakes(QChar key)
+{
+    return (key >= u'0' && key <= u'9') || key == BackspaceKey || key == TabKey;
+}

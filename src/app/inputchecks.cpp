@@ -28,11 +28,6 @@ bool isExit(const QWidget* control, const QFocusEvent* event)
     return next && next != control && next->window() == control->window();
 }
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 QString hintOf(const Gateway* gateway)
 {
     return gateway ? QString::fromUtf16(gateway->hint) : QString();
@@ -221,7 +216,7 @@ bool TfmMain::TELKeyPress(QChar key)
         ui->TEL->clear();
         return true;
     }
-    return !(isDigit(key) || key == BackspaceKey || key == TabKey);
+    return !digitFieldTakes(key);
 }
 
 // The code is whatever the picture shows: nothing typed is dropped.

@@ -16,11 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 QString hintOf(const Gateway* gateway)
 {
     return gateway ? QString::fromUtf16(gateway->hint) : QString();
@@ -276,7 +271,7 @@ bool TfmEdit::TelEditKeyPress(QChar key)
         ui->TelEdit->clear();
         return true;
     }
-    return !(isDigit(key) || key == BackspaceKey || key == TabKey);
+    return !digitFieldTakes(key);
 }
 
 bool TfmEdit::OPEditKeyPress(QChar key)

@@ -162,8 +162,7 @@ void TfmOption::HidePassClick()
 
 bool TfmOption::ProxyPortKeyPress(QChar key)
 {
-    const bool passes = (key >= u'0' && key <= u'9') || key == BackspaceKey || key == TabKey;
-    return !passes;
+    return !digitFieldTakes(key);
 }
 
 bool TfmOption::eventFilter(QObject* watched, QEvent* event)
