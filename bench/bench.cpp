@@ -1,0 +1,494 @@
+// How much the program adds on top of its browser engine: start-up, the captcha, the send, the
+// processor used while a send waits and the memory of the idle window, each measured side by side
+// with a bare program that does the same with the same engine through the same gateway simulator.
+//
+//   zovrik-bench [--runs N] [--json FILE]
+//
+// Start-up and memory run in child processes of this program (--startup-app / --startup-bare),
+// alternating; the rest runs in this process, the program's path and the bare one alternating.
+
+#include "gatesimprocess.h"
+#include "pss.h"
+#include "app/application.h"
+#include "app/mainwindow.h"
+#include "app/registry.h"
+#include "gatesim/gatewaysites.h"
+#include "gateway/embeddedwb.h"
+#include "platform/hive.h"
+#include "proxy/proxysettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int TimeoutMs = 30000;
+const QString SiteId = u"mts"_s;
+const QString Number = u"9161234567"_s;
+const QString Message = u"Privet, mir"_s;
+const QString Sent = u"Сообщение отправлено."_s;
+
+// Runs the event loop until `done` holds; looks every millisecond so that the look itself adds
+// little to what is timed, the same for both sides.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = TimeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    look.start(1);
+    loop.exec();
+    return done();
+}
+
+double cpuMsOfSelf()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+[[noreturn]] void fail(const QString& what)
+{
+    std::fprintf(stderr, "zovrik-bench: %s\n", qPrintable(what));
+    std::exit(EXIT_FAILURE);
+}
+
+QString focusName()
+{
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+}
+
+// ---- start-up and memory, in a child process ----
+
+// From the start of main() to the window shown, active and (for the program) with the focus in
+// the operator list; then the memory of the idle process tree once the engine has settled.
+int startupChild(bool program, const QString& hivePath)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int argc = 1;
+    char name[] = "zovrik-bench";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QWidget> window;
+    if (program) {
+        app = std::make_unique<Application>(argc, argv);
+        Hive::openCurrent(hivePath);
+        window = std::make_unique<TfmMain>();
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+        window = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout(window.get());
+        for (int i = 0; i < 6; ++i)
+            layout->addWidget(new QWebEngineView(window.get()));
+    }
+    window->show();
+    QWidget* w = window.get();
+    if (!waitFor([w, program] {
+            return w->isActiveWindow() && (!program || focusName() == u"OP"_s);
+        }))
+        fail(u"the window did not become active"_s);
+    const qint64 startupMs = clock.elapsed();
+    // The idle window: what the engine starts lazily has had time to come up.
+    QEventLoop settle;
+    QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+    settle.exec();
+    std::printf("%lld %lld\n", static_cast<long long>(startupMs),
+                static_cast<long long>(processTreePssKb(getpid())));
+    return EXIT_SUCCESS;
+}
+
+struct StartupFigures
+{
+    QList<double> appMs, bareMs, appKb, bareKb;
+};
+
+StartupFigures runStartups(int runs, const QString& hiveDir)
+{
+    StartupFigures figures;
+    for (int i = 0; i < 2 * runs; ++i) {
+        const bool program = i % 2 == 0;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {program ? u"--startup-app"_s : u"--startup-bare"_s,
+                     hiveDir + u"/startup%1.sqlite"_s.arg(i)});
+        if (!child.waitForFinished(TimeoutMs * 2) || child.exitCode() != 0)
+            fail(u"a start-up run failed"_s);
+        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+        if (out.size() != 2)
+            fail(u"a start-up run printed nothing"_s);
+        (program ? figures.appMs : figures.bareMs) << out[0].toDouble();
+        (program ? figures.appKb : figures.bareKb) << out[1].toDouble();
+    }
+    return figures;
+}
+
+// ---- captcha, send and waiting cost, in this process ----
+
+class Bench
+{
+public:
+    explicit Bench(GateSimProcess& simulator, const QString& hivePath)
+        : m_simulator(simulator), m_site(*siteForId(SiteId))
+    {
+        Hive::openCurrent(hivePath);
+        RegWriteString(ProxySettingsKey, u"proxyaddr"_s, u"127.0.0.1"_s);
+        RegWriteString(ProxySettingsKey, u"proxyport"_s, QString::number(simulator.port()));
+        RegWriteBool(ProxySettingsKey, u"EnableProxy"_s, true);
+        m_window = std::make_unique<TfmMain>();
+        m_window->show();
+        if (!QTest::qWaitForWindowActive(m_window.get()))
+            fail(u"the main window did not become active"_s);
+
+        // The bare side: its own profile, the same proxy (the program sets it for the whole
+        // process), a page for the gateway and one for the picture.
+        m_profile = std::make_unique<QWebEngineProfile>();
+        m_bareWindow = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout(m_bareWindow.get());
+        m_bareGateway = new QWebEngineView(m_bareWindow.get());
+        m_bareGateway->setPage(new QWebEnginePage(m_profile.get(), m_bareGateway));
+        m_barePicture = new QWebEngineView(m_bareWindow.get());
+        m_barePicture->setPage(new QWebEnginePage(m_profile.get(), m_barePicture));
+        layout->addWidget(m_bareGateway);
+        layout->addWidget(m_barePicture);
+        // It must not take the focus from the main window.
+        m_bareWindow->setAttribute(Qt::WA_ShowWithoutActivating);
+        m_bareWindow->show();
+    }
+
+    ~Bench()
+    {
+        m_bareWindow.reset();
+        m_profile.reset();
+    }
+
+    // Tab out of the operator list until the picture in PIC has loaded.
+    double programCaptcha()
+    {
+        auto* op = control<QComboBox>(u"OP"_s);
+        // The bare window may have taken the activation; focus changes follow it.
+        m_window->activateWindow();
+        if (!waitFor([this] { return m_window->isActiveWindow(); }))
+            fail(u"the main window did not become active"_s);
+        op->setFocus(Qt::OtherFocusReason);
+        if (!waitFor([op] { return QApplication::focusWidget() == op; }))
+            fail(u"no focus in OP"_s);
+        op->setCurrentIndex(m_site.operatorIndex);
+        auto* pic = control<TEmbeddedWB>(u"PIC"_s);
+        // The pane's own word that the picture has loaded: its address alone may still be the
+        // one of the previous, spent picture.
+        bool loaded = false;
+        const auto connection = QObject::connect(
+            pic, &TEmbeddedWB::DocumentComplete, [&loaded] { loaded = true; });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(op, Qt::Key_Tab);
+        if (!waitFor([this, &loaded, pic] {
+                return loaded && m_site.isCaptchaAddress(pic->url().toString()) && !pic->Busy();
+            }))
+            fail(u"the program's captcha did not show"_s);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        QObject::disconnect(connection);
+        // The program moves on to the number once the page is ready; not part of the figure.
+        if (!waitFor([] { return focusName() == u"TEL"_s; }))
+            fail(u"the focus did not reach TEL after the captcha"_s);
+        return ms;
+    }
+
+    // The same gateway page, then the captcha picture the page names.
+    double bareCaptcha()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        if (!load(m_bareGateway, QUrl(m_site.gateway().startPage())))
+            fail(u"the bare gateway page did not load"_s);
+        const QVariant sources = evaluate(
+            m_bareGateway, u"Array.from(document.images).map(function(i){return i.src;})"_s);
+        QString captcha;
+        for (const QVariant& source : sources.toList())
+            if (m_site.isCaptchaAddress(source.toString()))
+                captcha = source.toString();
+        if (captcha.isEmpty() || !load(m_barePicture, QUrl(captcha)))
+            fail(u"the bare captcha did not load"_s);
+        return double(clock.nsecsElapsed()) / 1e6;
+    }
+
+    // Types the input, then times the click on "Отправить" to the outcome in the status line;
+    // cpuMs gets the processor time this process used meanwhile.
+    double programSend(double* cpuMs = nullptr)
+    {
+        // The fields keep their text after a send; a user would clear them for a new message.
+        control<QLineEdit>(u"TEL"_s)->clear();
+        control<QPlainTextEdit>(u"MSG"_s)->clear();
+        control<QLineEdit>(u"COD"_s)->clear();
+        // Typed as a user does, moving on with Tab, so that the fields' own checks run as usual.
+        for (const QChar c : Number + u'\t' + Message + u'\t' + issuedCode()) {
+            const auto key = c == u'\t' ? Qt::Key_Tab : Qt::Key(c.toUpper().unicode());
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(c),
+                                Qt::NoModifier);
+        }
+        if (focusName() != u"COD"_s)
+            fail(u"typing did not end in COD"_s);
+        auto* status = control<QLabel>(u"STATUS"_s);
+        status->clear();
+        const double cpuBefore = cpuMsOfSelf();
+        QElapsedTimer clock;
+        clock.start();
+        // The send runs to its end inside the button's handler, the outcome shown last.
+        QTest::mouseClick(control(u"SEND"_s), Qt::LeftButton);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (cpuMs)
+            *cpuMs = cpuMsOfSelf() - cpuBefore;
+        // From the second send on the status line is found blank after the click (see the
+        // note); the gateway's record tells the outcome then.
+        const QJsonArray submissions =
+            m_simulator.state()[u"gateways"][SiteId][u"submissions"].toArray();
+        if ((!status->text().isEmpty() && status->text() != Sent) || submissions.isEmpty() ||
+            submissions.last()[u"answer"].toString() != u"success"_s)
+            fail(u"the program's send failed: "_s + status->text());
+        if (status->text().isEmpty())
+            ++blankStatusAfterSend;
+        return ms;
+    }
+
+    // Fills and submits the same form on the bare page and reads the answer's text.
+    double bareSend(double* cpuMs = nullptr)
+    {
+        const QString fill =
+            u"(function(f){f.elements['%1'].value='7916';f.elements['%2'].value='1234567';"
+            "f.elements['%3'].value='%4';f.elements['%5'].value='%6';f.submit();return 1;})"
+            "(document.forms[0])"_s.arg(QString::fromUtf16(m_site.prefixName),
+                                        QString::fromUtf16(m_site.phoneName),
+                                        QString::fromUtf16(m_site.messageName), Message,
+                                        QString::fromUtf16(m_site.codeName), issuedCode());
+        const double cpuBefore = cpuMsOfSelf();
+        QElapsedTimer clock;
+        clock.start();
+        bool finished = false, ok = false;
+        const auto connection = QObject::connect(m_bareGateway, &QWebEngineView::loadFinished,
+                                                 [&](bool success) { finished = true, ok = success; });
+        m_bareGateway->page()->runJavaScript(fill);
+        waitFor([&] { return finished; });
+        QObject::disconnect(connection);
+        const QString answer = evaluate(m_bareGateway, u"document.body.innerText"_s).toString();
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (cpuMs)
+            *cpuMs = cpuMsOfSelf() - cpuBefore;
+        if (!ok || answer.isEmpty())
+            fail(u"the bare send got no answer"_s);
+        return ms;
+    }
+
+    int blankStatusAfterSend = 0;
+
+private:
+    template <class T = QWidget> T* control(const QString& name) const
+    {
+        T* found = m_window->findChild<T*>(name);
+        if (!found)
+            fail(u"no control "_s + name);
+        return found;
+    }
+
+    QString issuedCode() const
+    {
+        return m_simulator.state()[u"gateways"][SiteId][u"codes"].toArray().last()[u"code"]
+            .toString();
+    }
+
+    static bool load(QWebEngineView* view, const QUrl& url)
+    {
+        bool finished = false, ok = false;
+        const auto connection = QObject::connect(view, &QWebEngineView::loadFinished,
+                                                 [&](bool success) { finished = true, ok = success; });
+        view->load(url);
+        waitFor([&] { return finished; });
+        QObject::disconnect(connection);
+        return ok;
+    }
+
+    static QVariant evaluate(QWebEngineView* view, const QString& script)
+    {
+        std::optional<QVariant> result;
+        view->page()->runJavaScript(script, [&](const QVariant& value) { result = value; });
+        waitFor([&] { return result.has_value(); });
+        return result.value_or(QVariant());
+    }
+
+    GateSimProcess& m_simulator;
+    const GatewaySite& m_site;
+    std::unique_ptr<TfmMain> m_window;
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<QWidget> m_bareWindow;
+    QWebEngineView* m_bareGateway = nullptr;
+    QWebEngineView* m_barePicture = nullptr;
+};
+
+struct Figure
+{
+    QString name;
+    QString unit;
+    QList<double> program, bare;
+    double goal;
+};
+
+void report(const QList<Figure>& figures, const QString& jsonPath)
+{
+    QTextStream out(stdout);
+    out << Qt::left << qSetFieldWidth(22) << u"figure"_s << qSetFieldWidth(6) << u"runs"_s
+        << qSetFieldWidth(14) << u"program"_s << u"bare"_s << qSetFieldWidth(8) << u"ratio"_s
+        << u"goal"_s << qSetFieldWidth(0) << u"\n"_s;
+    QJsonArray rows;
+    for (const Figure& f : figures) {
+        const double p = median(f.program), b = median(f.bare);
+        const double ratio = b > 0 ? p / b : 0;
+        out << qSetFieldWidth(22) << f.name << qSetFieldWidth(6) << f.program.size()
+            << qSetFieldWidth(14) << (QString::number(p, 'f', 1) + u' ' + f.unit)
+            << (QString::number(b, 'f', 1) + u' ' + f.unit) << qSetFieldWidth(8)
+            << QString::number(ratio, 'f', 2)
+            << ((ratio <= f.goal ? u"≤ "_s : u"> "_s) + QString::number(f.goal))
+            << qSetFieldWidth(0) << u"\n"_s;
+        auto toJson = [](const QList<double>& values) {
+            QJsonArray array;
+            for (double v : values)
+                array.append(v);
+            return array;
+        };
+        rows.append(QJsonObject{{u"figure"_s, f.name}, {u"unit"_s, f.unit},
+                                {u"programMedian"_s, p}, {u"bareMedian"_s, b},
+                                {u"ratio"_s, ratio}, {u"goal"_s, f.goal},
+                                {u"met"_s, ratio <= f.goal}, {u"program"_s, toJson(f.program)},
+                                {u"bare"_s, toJson(f.bare)}});
+    }
+    out.flush();
+    QFile json(jsonPath);
+    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        json.write(QJsonDocument(rows).toJson()) < 0)
+        fail(u"cannot write "_s + jsonPath);
+    std::printf("written to %s\n", qPrintable(jsonPath));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 3 && (qstrcmp(argv[1], "--startup-app") == 0 ||
+                      qstrcmp(argv[1], "--startup-bare") == 0))
+        return startupChild(qstrcmp(argv[1], "--startup-app") == 0, QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    Application app(argc, argv);
+    int runs = 10;
+    QString jsonPath = u"bench-results.json"_s;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--runs"_s)
+            runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == u"--json"_s)
+            jsonPath = args[i + 1];
+        else
+            fail(u"usage: zovrik-bench [--runs N] [--json FILE]"_s);
+    }
+
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        fail(u"no temporary directory"_s);
+    // Nothing the program writes reaches the user's own settings.
+    qputenv("ZOVRIK_HIVE", QFile::encodeName(dir.filePath(u"default.sqlite"_s)));
+
+    QList<Figure> figures;
+    std::fprintf(stderr, "start-up and memory: %d runs each...\n", runs);
+    const StartupFigures startup = runStartups(runs, dir.path());
+    figures << Figure{u"start-up"_s, u"ms"_s, startup.appMs, startup.bareMs, 1.3};
+
+    GateSimProcess simulator;
+    QString error;
+    if (!simulator.start(QStringLiteral(ZOVRIK_GATESIM), &error))
+        fail(u"the simulator did not start: "_s + error);
+    Bench bench(simulator, dir.filePath(u"hive.sqlite"_s));
+
+    std::fprintf(stderr, "captcha and send: %d runs each...\n", runs);
+    Figure captcha{u"captcha"_s, u"ms"_s, {}, {}, 1.15};
+    Figure send{u"send"_s, u"ms"_s, {}, {}, 1.15};
+    for (int i = 0; i < runs; ++i) {
+        captcha.program << bench.programCaptcha();
+        send.program << bench.programSend();
+        captcha.bare << bench.bareCaptcha();
+        send.bare << bench.bareSend();
+    }
+    figures << captcha << send;
+
+    // A send that waits 5 s for its answer: processor time of this process per second waited,
+    // in per cent of one core.
+    constexpr int SlowRuns = 3;
+    std::fprintf(stderr, "waiting cost: %d slow sends each...\n", SlowRuns);
+    if (!simulator.set(u"submit_delay_ms=5000"_s))
+        fail(u"the simulator took no delay"_s);
+    Figure waiting{u"waiting cpu"_s, u"%core"_s, {}, {}, 1.5};
+    for (int i = 0; i < SlowRuns; ++i) {
+        double cpuMs = 0;
+        bench.programCaptcha();
+        double ms = bench.programSend(&cpuMs);
+        waiting.program << 100 * cpuMs / ms;
+        bench.bareCaptcha();
+        ms = bench.bareSend(&cpuMs);
+        waiting.bare << 100 * cpuMs / ms;
+    }
+    figures << waiting;
+    figures << Figure{u"memory (Pss tree)"_s, u"MiB"_s, {}, {}, 1.15};
+    for (double kb : startup.appKb)
+        figures.last().program << kb / 1024;
+    for (double kb : startup.bareKb)
+        figures.last().bare << kb / 1024;
+
+    report(figures, jsonPath);
+    if (bench.blankStatusAfterSend)
+        std::printf("note: %d of the program's sends left the status line blank\n",
+                    bench.blankStatusAfterSend);
+    return EXIT_SUCCESS;
+}
