@@ -2,6 +2,7 @@
 // real browser engine, reaching the simulator's home site through the stored proxy setting.
 // The simulator starts with an update page that announces build 131, one newer than ours.
 
+#include "eventwait.h"
 #include "gatesimprocess.h"
 #include "app/mainwindow.h"
 #include "app/registry.h"
@@ -37,22 +38,9 @@ namespace {
 
 constexpr int LoadTimeoutMs = 30000;
 
-// Runs the event loop until `done` holds, looking again every few milliseconds (QTest's waits
-// sleep between passes, which slows the browser engine down).
-template <class Condition> bool waitFor(Condition done, int timeoutMs = LoadTimeoutMs)
+template <class Condition> bool waitFor(Condition done)
 {
-    if (done())
-        return true;
-    const QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    look.start(10);
-    loop.exec();
-    return done();
+    return waitFor(done, LoadTimeoutMs);
 }
 
 class RecordingOpener : public ShellOpener

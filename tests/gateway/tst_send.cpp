@@ -2,6 +2,7 @@
 // simulator through the stored proxy setting, typed into and clicked as a user does; the
 // simulator's record shows what each gateway received.
 
+#include "eventwait.h"
 #include "gatesimprocess.h"
 #include "app/catalogue.h"
 #include "app/mainwindow.h"
@@ -43,22 +44,9 @@ const QString Sending = u"Подождите, идет отправка сооб
 const QString Message = u"Привет, мир"_s;
 const QString MessageSent = u"Privet, mir"_s;
 
-// Runs the event loop until `done` holds, looking again every few milliseconds. QTest's own waits
-// sleep between passes of the event loop instead, which slows the browser engine down many times.
-template <class Condition> bool waitFor(Condition done, int timeoutMs = LoadTimeoutMs)
+template <class Condition> bool waitFor(Condition done)
 {
-    if (done())
-        return true;
-    const QDeadlineTimer deadline(timeoutMs);
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    look.start(10);
-    loop.exec();
-    return done();
+    return waitFor(done, LoadTimeoutMs);
 }
 
 // Until the browser has finished what it was doing, told by the browser itself.

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+// Runs the event loop until `done` holds, looking again every few milliseconds. QTest's own waits
+// sleep between passes of the event loop instead, which slows the browser engine down many times.
+template <class Condition> bool waitFor(Condition done, int timeoutMs)
+{
+    if (done())
+        return true;
+    const QDeadlineTimer deadline(timeoutMs);
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    look.start(10);
+    loop.exec();
+    return done();
+}
