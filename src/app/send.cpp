@@ -143,6 +143,10 @@ bool TfmMain::SubmitMessage(int operatorIndex, int regionIndex, QString& statusT
         }
 
         wb->Stop();
+        // The page is loaded, or its fields could not have been found: a loading poll still
+        // running would only write over the send's texts, the outcome included.
+        WBLoading->stop();
+        WBLoading->setInterval(1000);
         DocsExpected = 1;
         DocsCompleted = 0;
         SendInProgress = true;

@@ -111,6 +111,7 @@ private slots:
     void failedSend_showsReasonInRed_data();
     void failedSend_showsReasonInRed();
     void unansweredSend_failsAfterLimitAndEnablesPanel();
+    void sendWhileLoadingPollRuns_keepsItsTexts();
     void fieldsNotFound_returnsBeforeAnythingChanges_data();
     void fieldsNotFound_returnsBeforeAnythingChanges();
     void failureWhileSending_restoresPanel_data();
@@ -432,6 +433,41 @@ void SendTest::unansweredSend_failsAfterLimitAndEnablesPanel()
     QCOMPARE(statusColour(), QColor(Qt::red));
     verifySendEnded();
     QVERIFY(!wb()->Busy()); // the held submission was stopped
+}
+
+// A quick hand sends while the page's loading poll still runs: its first tick comes a second
+// after the load began. The poll must not write over the send's texts, the outcome included.
+void SendTest::sendWhileLoadingPollRuns_keepsItsTexts()
+{
+    const QString id = u"mts"_s;
+    QVERIFY(choose(u"OP"_s, Operator::Mts) && pressTab());
+    QVERIFY(waitFor([this] {
+        return !m_window->CaptchaUrl.isEmpty() && pic()->url() == QUrl(m_window->CaptchaUrl) &&
+               !pic()->Busy();
+    }));
+    typeInput(u"9161234567"_s, Message, issuedCode(id));
+    // A machine slower than the poll's first second gets it started again, as a page load does.
+    if (!m_window->WBLoading->isActive())
+        m_window->WBLoading->start();
+    // The answer comes late enough for the poll to tick while the send waits.
+    QVERIFY(setSwitch(u"submit_delay_ms=1500"_s));
+
+    QStringList statusTexts; // while the send is under way
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (m_window->SendInProgress && !statusTexts.contains(status()->text()))
+            statusTexts << status()->text();
+    });
+    watch.start(50);
+    clickSend();
+    watch.stop();
+
+    QCOMPARE(statusTexts, QStringList{Sending});
+    QCOMPARE(status()->text(), Sent);
+    QVERIFY(waitFor([this] { return !m_window->WBLoading->isActive(); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(status()->text(), Sent);
+    QCOMPARE(m_window->WBLoading->interval(), 1000);
 }
 
 void SendTest::fieldsNotFound_returnsBeforeAnythingChanges_data()
