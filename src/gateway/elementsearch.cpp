@@ -28,8 +28,11 @@ std::optional<int> searchElements(ElementCollection& elements, Search search, in
     const int wanted =
         search.kind == ForwardCount || search.kind == BackwardCount ? search.count : 1;
     int matches = 0;
-    for (int position = start; position >= 0 && position < elements.length(); position += step) {
-        if (meetsCriterion(elements.element(position), criterion) && ++matches == wanted)
+    for (int position = start; position >= 0; position += step) {
+        const std::optional<ElementNames> element = elements.elementWithin(position);
+        if (!element)
+            break;
+        if (meetsCriterion(*element, criterion) && ++matches == wanted)
             return position;
     }
     return std::nullopt;

@@ -12,15 +12,17 @@ struct ElementNames
 };
 
 // The document's elements in document order, as the form searches see them. The live collection
-// asks the page at every call, and the page may change between calls: a search reads length()
-// again before every element it examines and keeps nothing between steps. Any call may throw
-// when the document fails; the searches let that through to the caller.
+// asks the page at every call, and the page may change between calls: every step of a search
+// reads the collection's length afresh together with the element it examines, and a search keeps
+// nothing between steps. Any call may throw when the document fails; the searches let that
+// through to the caller.
 class ElementCollection
 {
 public:
     virtual ~ElementCollection() = default;
-    virtual int length() = 0;
-    virtual ElementNames element(int position) = 0; // 0 <= position < length()
+    // The element at `position` (never below 0), or none when the collection, as long as it is
+    // at this moment, ends at or before it.
+    virtual std::optional<ElementNames> elementWithin(int position) = 0;
 };
 
 // A tag or class name as the searches compare it: without spaces (code 32) and upper-cased

@@ -400,10 +400,14 @@ int TEmbeddedWB::allCount()
     return toInt(runScript(PageScripts::allCount(), QWebEngineScript::ApplicationWorld));
 }
 
-DomElement TEmbeddedWB::element(int index)
+std::optional<DomElement> TEmbeddedWB::elementWithin(int index)
 {
     requireDocument();
-    return toDomElement(runScript(PageScripts::element(index), QWebEngineScript::ApplicationWorld));
+    const QVariant element =
+        runScript(PageScripts::elementWithin(index), QWebEngineScript::ApplicationWorld);
+    if (element.isNull())
+        return std::nullopt;
+    return toDomElement(element);
 }
 
 QList<DomElement> TEmbeddedWB::allElements()

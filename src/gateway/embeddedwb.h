@@ -6,6 +6,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 class BrowserPage;
@@ -94,7 +95,9 @@ public:
     QString imageSrc(int index);     // absolute address
     QStringList images();            // every image's absolute address, in document order
     int allCount();                  // length of the `all` collection
-    DomElement element(int index);   // element `index` of `all`
+    // Element `index` of `all`, or none when `all`, its length read in the same call, ends at or
+    // before it: one round trip to the page for each step of a form search.
+    std::optional<DomElement> elementWithin(int index);
     QList<DomElement> allElements(); // the whole `all` collection at this moment
     void setValue(int index, const QString& value);
     void click(int index);

@@ -2,13 +2,10 @@
 
 #include "gateway/embeddedwb.h"
 
-int LiveElements::length()
+std::optional<ElementNames> LiveElements::elementWithin(int position)
 {
-    return m_browser.allCount();
-}
-
-ElementNames LiveElements::element(int position)
-{
-    const DomElement element = m_browser.element(position);
-    return {element.tagName, element.className};
+    const std::optional<DomElement> element = m_browser.elementWithin(position);
+    if (!element)
+        return std::nullopt;
+    return ElementNames{element->tagName, element->className};
 }

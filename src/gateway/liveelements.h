@@ -12,8 +12,7 @@ class LiveElements : public ElementCollection
 public:
     explicit LiveElements(TEmbeddedWB& browser) : m_browser(browser) {}
 
-    int length() override;
-    ElementNames element(int position) override;
+    std::optional<ElementNames> elementWithin(int position) override;
 
 private:
     TEmbeddedWB& m_browser;

@@ -113,13 +113,13 @@ QString allCount()
     return call(u"function () { return document.all.length; }"_s);
 }
 
-QString element(int index)
+QString elementWithin(int index)
 {
     return call(uR"JS(function (i) {
   %1
-  %2
-  return describe(elementAt(i));
-})JS"_s.arg(elementAt, describe),
+  if (i < 0) throw new RangeError('no element at position ' + i);
+  return i < document.all.length ? describe(document.all[i]) : null;
+})JS"_s.arg(describe),
                 {index});
 }
 

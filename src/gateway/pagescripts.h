@@ -28,8 +28,9 @@ QString imageCount();
 QString imageSrc(int index);
 QString images();
 QString allCount();
-// One element of `all` as [tagName, className, title, toString()].
-QString element(int index);
+// Element `index` of `all` as [tagName, className, title, toString()], or null when `all` ends at
+// or before it.
+QString elementWithin(int index);
 QString allElements();
 QString setValue(int index, const QString& value);
 QString click(int index);

@@ -424,10 +424,12 @@ void EmbeddedWBTest::allCollection_tagAndClassNames()
     QCOMPARE(all.at(9).className, u" BText "_s);
     QCOMPARE(all.at(0).className, QString());
 
-    const DomElement input = wb->element(9);
-    QCOMPARE(input.tagName, all.at(9).tagName);
-    QCOMPARE(input.className, all.at(9).className);
-    QVERIFY_THROWS_EXCEPTION(DocumentError, wb->element(all.size()));
+    const std::optional<DomElement> input = wb->elementWithin(9);
+    QVERIFY(input);
+    QCOMPARE(input->tagName, all.at(9).tagName);
+    QCOMPARE(input->className, all.at(9).className);
+    QVERIFY(!wb->elementWithin(int(all.size())));
+    QVERIFY_THROWS_EXCEPTION(DocumentError, wb->elementWithin(-1));
     QVERIFY_THROWS_EXCEPTION(DocumentError, wb->setValue(-1, u"x"_s));
     QVERIFY_THROWS_EXCEPTION(DocumentError, wb->click(all.size()));
     QVERIFY_THROWS_EXCEPTION(DocumentError, wb->click(6)); // an SVG circle has no click()

@@ -50,9 +50,8 @@ QString describe(const std::optional<GatewayFields>& fields)
     return parts.join(u' ');
 }
 
-// A document in memory that checks how it is read: every element read must be preceded by a
-// fresh read of the length and lie inside the collection as it is at that moment. It can change
-// its elements or fail after a given number of element reads, as a live page can.
+// A document in memory that can change its elements or fail after a given number of element
+// reads, as a live page can. Asking for a position below 0 is a fault of the search.
 class FakeDocument : public ElementCollection
 {
 public:
@@ -65,23 +64,14 @@ public:
     }
     void failAt(int read) { m_failAt = read; }
 
-    int length() override
+    std::optional<ElementNames> elementWithin(int position) override
     {
-        m_lengthRead = true;
-        return int(m_elements.size());
-    }
-
-    ElementNames element(int position) override
-    {
-        if (!m_lengthRead)
-            ++readsWithoutLength;
-        m_lengthRead = false;
+        if (position < 0)
+            throw std::logic_error("asked for a position below 0");
         if (reads == m_failAt)
             throw std::runtime_error("document gone");
-        if (position < 0 || position >= m_elements.size()) {
-            ++readsOutside;
-            return {};
-        }
+        if (position >= m_elements.size())
+            return std::nullopt;
         const ElementNames names = m_elements[position];
         if (++reads == m_changeAt)
             m_elements = m_replacement;
@@ -89,15 +79,12 @@ public:
     }
 
     int reads = 0;
-    int readsOutside = 0;
-    int readsWithoutLength = 0;
 
 private:
     QList<ElementNames> m_elements;
     QList<ElementNames> m_replacement;
     int m_changeAt = -1;
     int m_failAt = -1;
-    bool m_lengthRead = false;
 };
 
 } // namespace
@@ -194,8 +181,6 @@ void RecipesTest::search()
     const auto* name = reinterpret_cast<const char16_t*>(className.utf16());
     const Criterion criterion{u"INPUT", className.isEmpty() ? nullptr : name};
     QCOMPARE(searchElements(document, {kind, count}, start, criterion).value_or(-1), found);
-    QCOMPARE(document.readsOutside, 0);
-    QCOMPARE(document.readsWithoutLength, 0);
 }
 
 void RecipesTest::locate_data()
@@ -265,8 +250,6 @@ void RecipesTest::locate()
     FakeDocument document(page.elements);
     const std::optional<GatewayFields> fields = locateFields(*recipe, document);
     QCOMPARE(describe(fields), found ? describe(page.expected) : u"nothing"_s);
-    QCOMPARE(document.readsOutside, 0);
-    QCOMPARE(document.readsWithoutLength, 0);
 }
 
 void RecipesTest::liveDocument_data()
@@ -304,8 +287,6 @@ void RecipesTest::liveDocument()
     const bool marked = after.contains(u'@');
     QCOMPARE(describe(fields), marked ? describe(changed.expected) : u"nothing"_s);
     QVERIFY(document.reads > reads);
-    QCOMPARE(document.readsOutside, 0);
-    QCOMPARE(document.readsWithoutLength, 0);
 }
 
 void RecipesTest::documentErrorPropagates()
