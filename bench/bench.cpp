@@ -56,7 +56,7 @@ const QString Message = u"Privet, mir"_s;
 const QString Sent = u"Сообщение отправлено."_s;
 
 // Runs the event loop until `done` holds; looks every millisecond so that the look itself adds
-// little to what is timed, the same for both sides.
+// little to what is timed, for waits that no signal ends.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = TimeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -89,6 +89,53 @@ double median(QList<double> values)
     const qsizetype n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+// Runs the event loop until `quit` is called from a signal or callback.
+template <class Start> void runUntil(Start start)
+{
+    QEventLoop loop;
+    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
+    bool done = false;
+    start([&] {
+        done = true;
+        loop.quit();
+    });
+    if (!done)
+        loop.exec();
+}
+
+// The moment a label is first painted showing a given text (what the user sees, rather than the
+// moment the text is set), and the processor time used by then.
+class PaintedText : public QObject
+{
+public:
+    PaintedText(QLabel* label, QString text) : m_label(label), m_text(std::move(text))
+    {
+        label->installEventFilter(this);
+    }
+    std::optional<qint64> paintedAtNs;
+    double cpuMsAtPaint = 0;
+    void start()
+    {
+        paintedAtNs.reset();
+        m_clock.start();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !paintedAtNs && m_label->text() == m_text) {
+            paintedAtNs = m_clock.nsecsElapsed();
+            cpuMsAtPaint = cpuMsOfSelf();
+        }
+        return false;
+    }
+
+private:
+    QLabel* m_label;
+    QString m_text;
+    QElapsedTimer m_clock;
+};
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -258,8 +305,8 @@ public:
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
-    // Types the input, then times the click on "Отправить" to the outcome in the status line;
-    // cpuMs gets the processor time this process used meanwhile.
+    // Types the input, then times the click on "Отправить" to the outcome painted in the status
+    // line; cpuMs gets the processor time this process used meanwhile.
     double programSend(double* cpuMs = nullptr)
     {
         // The fields keep their text after a send; a user would clear them for a new message.
@@ -276,24 +323,17 @@ public:
             fail(u"typing did not end in COD"_s);
         auto* status = control<QLabel>(u"STATUS"_s);
         status->clear();
+        PaintedText outcome(status, Sent);
         const double cpuBefore = cpuMsOfSelf();
-        QElapsedTimer clock;
-        clock.start();
-        // The send runs to its end inside the button's handler, the outcome shown last.
+        outcome.start();
+        // The send runs to its end inside the button's handler. The outcome is painted while
+        // the handler still clears the spent page from the cache, which is not part of the figure.
         QTest::mouseClick(control(u"SEND"_s), Qt::LeftButton);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (cpuMs)
-            *cpuMs = cpuMsOfSelf() - cpuBefore;
-        // From the second send on the status line is found blank after the click (see the
-        // note); the gateway's record tells the outcome then.
-        const QJsonArray submissions =
-            m_simulator.state()[u"gateways"][SiteId][u"submissions"].toArray();
-        if ((!status->text().isEmpty() && status->text() != Sent) || submissions.isEmpty() ||
-            submissions.last()[u"answer"].toString() != u"success"_s)
+        if (status->text() != Sent || !outcome.paintedAtNs)
             fail(u"the program's send failed: "_s + status->text());
-        if (status->text().isEmpty())
-            ++blankStatusAfterSend;
-        return ms;
+        if (cpuMs)
+            *cpuMs = outcome.cpuMsAtPaint - cpuBefore;
+        return double(*outcome.paintedAtNs) / 1e6;
     }
 
     // Fills and submits the same form on the bare page and reads the answer's text.
@@ -309,12 +349,13 @@ public:
         const double cpuBefore = cpuMsOfSelf();
         QElapsedTimer clock;
         clock.start();
-        bool finished = false, ok = false;
-        const auto connection = QObject::connect(m_bareGateway, &QWebEngineView::loadFinished,
-                                                 [&](bool success) { finished = true, ok = success; });
-        m_bareGateway->page()->runJavaScript(fill);
-        waitFor([&] { return finished; });
-        QObject::disconnect(connection);
+        bool ok = false;
+        runUntil([&](auto quit) {
+            QObject::connect(m_bareGateway, &QWebEngineView::loadFinished, m_bareGateway,
+                             [&ok, quit](bool success) { ok = success, quit(); },
+                             Qt::SingleShotConnection);
+            m_bareGateway->page()->runJavaScript(fill);
+        });
         const QString answer = evaluate(m_bareGateway, u"document.body.innerText"_s).toString();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         if (cpuMs)
@@ -323,8 +364,6 @@ public:
             fail(u"the bare send got no answer"_s);
         return ms;
     }
-
-    int blankStatusAfterSend = 0;
 
 private:
     template <class T = QWidget> T* control(const QString& name) const
@@ -343,21 +382,26 @@ private:
 
     static bool load(QWebEngineView* view, const QUrl& url)
     {
-        bool finished = false, ok = false;
-        const auto connection = QObject::connect(view, &QWebEngineView::loadFinished,
-                                                 [&](bool success) { finished = true, ok = success; });
-        view->load(url);
-        waitFor([&] { return finished; });
-        QObject::disconnect(connection);
+        bool ok = false;
+        runUntil([&](auto quit) {
+            QObject::connect(view, &QWebEngineView::loadFinished, view,
+                             [&ok, quit](bool success) { ok = success, quit(); },
+                             Qt::SingleShotConnection);
+            view->load(url);
+        });
         return ok;
     }
 
     static QVariant evaluate(QWebEngineView* view, const QString& script)
     {
-        std::optional<QVariant> result;
-        view->page()->runJavaScript(script, [&](const QVariant& value) { result = value; });
-        waitFor([&] { return result.has_value(); });
-        return result.value_or(QVariant());
+        QVariant result;
+        runUntil([&](auto quit) {
+            view->page()->runJavaScript(script, [&result, quit](const QVariant& value) {
+                result = value;
+                quit();
+            });
+        });
+        return result;
     }
 
     GateSimProcess& m_simulator;
@@ -487,8 +531,5 @@ int main(int argc, char* argv[])
         figures.last().bare << kb / 1024;
 
     report(figures, jsonPath);
-    if (bench.blankStatusAfterSend)
-        std::printf("note: %d of the program's sends left the status line blank\n",
-                    bench.blankStatusAfterSend);
     return EXIT_SUCCESS;
 }
