@@ -6,6 +6,7 @@
 #include "app/registry.h"
 #include "app/restartonerror.h"
 #include "extras/shellopen.h"
+#include "platform/hive.h"
 #include "ui_mainwindow.h"
 
 #include <QFontDatabase>
@@ -133,9 +134,12 @@ void TfmMain::FormCreate()
     QGuiApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
 
-    // Written again at every start, so that a removed entry comes back.
+    // Written again at every start, so that a removed entry comes back. One transaction: each
+    // commit waits for the disk.
+    Hive::Transaction zoneMap(Hive::current());
     for (const Gateway& gateway : GatewayCatalogue())
         RegWriteInteger(gateway.zoneMapKey(), u"http"_s, TrustedSitesZone);
+    zoneMap.commit();
 
     ApplyProxySettings(); // before any page is asked for
     LoadSidePages();
