@@ -4,12 +4,14 @@
 //
 //   zovrik-bench [--runs N] [--json FILE]
 //
-// Start-up and memory run in child processes of this program (--startup-app / --startup-bare),
-// alternating; the rest runs in this process, the program's path and the bare one alternating.
+// Start-up and memory run in child processes of this program (--startup-app, --startup-bare and
+// --startup-bare-loading), alternating; the rest runs in this process, the program's path and the
+// bare one alternating.
 
 #include "gatesimprocess.h"
 #include "pss.h"
 #include "app/application.h"
+#include "app/homesite.h"
 #include "app/mainwindow.h"
 #include "app/registry.h"
 #include "gatesim/gatewaysites.h"
@@ -150,10 +152,16 @@ QString focusName()
 
 // ---- start-up and memory, in a child process ----
 
+enum class StartupKind { Program, Bare, BareLoading };
+
 // From the start of main() to the window shown, active and (for the program) with the focus in
 // the operator list; then the memory of the idle process tree once the engine has settled.
-int startupChild(bool program, const QString& hivePath)
+// The loading bare window asks its views for what the program's ask for at start-up: two blank
+// documents and four pages of the home site (which, with no proxy set here, cannot be reached,
+// just as the program's cannot).
+int startupChild(StartupKind kind, const QString& hivePath)
 {
+    const bool program = kind == StartupKind::Program;
     QElapsedTimer clock;
     clock.start();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -170,8 +178,13 @@ int startupChild(bool program, const QString& hivePath)
         app = std::make_unique<QApplication>(argc, argv);
         window = std::make_unique<QWidget>();
         auto* layout = new QHBoxLayout(window.get());
-        for (int i = 0; i < 6; ++i)
-            layout->addWidget(new QWebEngineView(window.get()));
+        for (int i = 0; i < 6; ++i) {
+            auto* view = new QWebEngineView(window.get());
+            layout->addWidget(view);
+            if (kind == StartupKind::BareLoading)
+                view->load(QUrl(i < 2 ? u"about:blank"_s
+                                      : u"http://"_s + QString::fromUtf16(HomeSite::Host) + u'/'));
+        }
     }
     window->show();
     QWidget* w = window.get();
@@ -189,28 +202,30 @@ int startupChild(bool program, const QString& hivePath)
     return EXIT_SUCCESS;
 }
 
+// Start-up times (ms) and idle memory (KiB) of each kind of start.
 struct StartupFigures
 {
-    QList<double> appMs, bareMs, appKb, bareKb;
+    QList<double> ms[3], kb[3];
 };
 
 StartupFigures runStartups(int runs, const QString& hiveDir)
 {
+    const QString switches[] = {u"--startup-app"_s, u"--startup-bare"_s,
+                                u"--startup-bare-loading"_s};
     StartupFigures figures;
-    for (int i = 0; i < 2 * runs; ++i) {
-        const bool program = i % 2 == 0;
+    for (int i = 0; i < 3 * runs; ++i) {
+        const int kind = i % 3;
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {program ? u"--startup-app"_s : u"--startup-bare"_s,
-                     hiveDir + u"/startup%1.sqlite"_s.arg(i)});
+                    {switches[kind], hiveDir + u"/startup%1.sqlite"_s.arg(i)});
         if (!child.waitForFinished(TimeoutMs * 2) || child.exitCode() != 0)
             fail(u"a start-up run failed"_s);
         const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
         if (out.size() != 2)
             fail(u"a start-up run printed nothing"_s);
-        (program ? figures.appMs : figures.bareMs) << out[0].toDouble();
-        (program ? figures.appKb : figures.bareKb) << out[1].toDouble();
+        figures.ms[kind] << out[0].toDouble();
+        figures.kb[kind] << out[1].toDouble();
     }
     return figures;
 }
@@ -424,14 +439,14 @@ struct Figure
 void report(const QList<Figure>& figures, const QString& jsonPath)
 {
     QTextStream out(stdout);
-    out << Qt::left << qSetFieldWidth(22) << u"figure"_s << qSetFieldWidth(6) << u"runs"_s
+    out << Qt::left << qSetFieldWidth(24) << u"figure"_s << qSetFieldWidth(6) << u"runs"_s
         << qSetFieldWidth(14) << u"program"_s << u"bare"_s << qSetFieldWidth(8) << u"ratio"_s
         << u"goal"_s << qSetFieldWidth(0) << u"\n"_s;
     QJsonArray rows;
     for (const Figure& f : figures) {
         const double p = median(f.program), b = median(f.bare);
         const double ratio = b > 0 ? p / b : 0;
-        out << qSetFieldWidth(22) << f.name << qSetFieldWidth(6) << f.program.size()
+        out << qSetFieldWidth(24) << f.name << qSetFieldWidth(6) << f.program.size()
             << qSetFieldWidth(14) << (QString::number(p, 'f', 1) + u' ' + f.unit)
             << (QString::number(b, 'f', 1) + u' ' + f.unit) << qSetFieldWidth(8)
             << QString::number(ratio, 'f', 2)
@@ -461,9 +476,15 @@ void report(const QList<Figure>& figures, const QString& jsonPath)
 
 int main(int argc, char* argv[])
 {
-    if (argc == 3 && (qstrcmp(argv[1], "--startup-app") == 0 ||
-                      qstrcmp(argv[1], "--startup-bare") == 0))
-        return startupChild(qstrcmp(argv[1], "--startup-app") == 0, QString::fromLocal8Bit(argv[2]));
+    if (argc == 3) {
+        const QString hivePath = QString::fromLocal8Bit(argv[2]);
+        if (qstrcmp(argv[1], "--startup-app") == 0)
+            return startupChild(StartupKind::Program, hivePath);
+        if (qstrcmp(argv[1], "--startup-bare") == 0)
+            return startupChild(StartupKind::Bare, hivePath);
+        if (qstrcmp(argv[1], "--startup-bare-loading") == 0)
+            return startupChild(StartupKind::BareLoading, hivePath);
+    }
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
@@ -488,7 +509,13 @@ int main(int argc, char* argv[])
     QList<Figure> figures;
     std::fprintf(stderr, "start-up and memory: %d runs each...\n", runs);
     const StartupFigures startup = runStartups(runs, dir.path());
-    figures << Figure{u"start-up"_s, u"ms"_s, startup.appMs, startup.bareMs, 1.3};
+    const auto mib = [](QList<double> kb) {
+        for (double& value : kb)
+            value /= 1024;
+        return kb;
+    };
+    using enum StartupKind;
+    figures << Figure{u"start-up"_s, u"ms"_s, startup.ms[int(Program)], startup.ms[int(Bare)], 1.3};
 
     GateSimProcess simulator;
     QString error;
@@ -509,7 +536,7 @@ int main(int argc, char* argv[])
 
     // A send that waits 5 s for its answer: processor time of this process per second waited,
     // in per cent of one core.
-    constexpr int SlowRuns = 3;
+    constexpr int SlowRuns = 5;
     std::fprintf(stderr, "waiting cost: %d slow sends each...\n", SlowRuns);
     if (!simulator.set(u"submit_delay_ms=5000"_s))
         fail(u"the simulator took no delay"_s);
@@ -524,11 +551,14 @@ int main(int argc, char* argv[])
         waiting.bare << 100 * cpuMs / ms;
     }
     figures << waiting;
-    figures << Figure{u"memory (Pss tree)"_s, u"MiB"_s, {}, {}, 1.15};
-    for (double kb : startup.appKb)
-        figures.last().program << kb / 1024;
-    for (double kb : startup.bareKb)
-        figures.last().bare << kb / 1024;
+    figures << Figure{u"memory (Pss tree)"_s, u"MiB"_s, mib(startup.kb[int(Program)]),
+                      mib(startup.kb[int(Bare)]), 1.15};
+    // The same two against a bare window whose views load what the program's load at start-up:
+    // what remains is the program's own share.
+    figures << Figure{u"start-up, bare loading"_s, u"ms"_s, startup.ms[int(Program)],
+                      startup.ms[int(BareLoading)], 1.3}
+            << Figure{u"memory, bare loading"_s, u"MiB"_s, mib(startup.kb[int(Program)]),
+                      mib(startup.kb[int(BareLoading)]), 1.15};
 
     report(figures, jsonPath);
     return EXIT_SUCCESS;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Zovrik needs from Debian 12, then configures and builds it (incrementally).
-# Sourced by run.sh and test.sh; BUILD_DIR names the build folder.
+# Sourced by run.sh and test.sh; BUILD_DIR names the build folder. With SKIP_BUILD set it only
+# installs (scripts/bench.sh builds its own way).
 set -euo pipefail
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -53,4 +54,4 @@ build() {
 }
 
 install_packages
-build
+[ -n "${SKIP_BUILD:-}" ] || build
