@@ -208,6 +208,8 @@ struct StartupFigures
     QList<double> ms[3], kb[3];
 };
 
+// The program's runs share one settings file: all but the first are a usual start, on settings
+// written before.
 StartupFigures runStartups(int runs, const QString& hiveDir)
 {
     const QString switches[] = {u"--startup-app"_s, u"--startup-bare"_s,
@@ -218,7 +220,7 @@ StartupFigures runStartups(int runs, const QString& hiveDir)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {switches[kind], hiveDir + u"/startup%1.sqlite"_s.arg(i)});
+                    {switches[kind], hiveDir + u"/startup.sqlite"_s});
         if (!child.waitForFinished(TimeoutMs * 2) || child.exitCode() != 0)
             fail(u"a start-up run failed"_s);
         const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
