@@ -8,7 +8,9 @@
 // --startup-bare-loading), alternating; the rest runs in this process, the program's path and the
 // bare one alternating.
 
+#include "eventwait.h"
 #include "gatesimprocess.h"
+#include "userinput.h"
 #include "pss.h"
 #include "app/application.h"
 #include "app/homesite.h"
@@ -21,7 +23,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -41,7 +42,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <optional>
 
 #include <sys/resource.h>
@@ -52,28 +52,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int TimeoutMs = 30000;
+// Timed waits that no signal ends look every millisecond, so that the look adds little to the
+// figure.
+constexpr int TimedLookMs = 1;
 const QString SiteId = u"mts"_s;
 const QString Number = u"9161234567"_s;
 const QString Message = u"Privet, mir"_s;
 const QString Sent = u"Сообщение отправлено."_s;
-
-// Runs the event loop until `done` holds; looks every millisecond so that the look itself adds
-// little to what is timed, for waits that no signal ends.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = TimeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer look;
-    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    look.start(1);
-    loop.exec();
-    return done();
-}
 
 double cpuMsOfSelf()
 {
@@ -145,11 +130,6 @@ private:
     std::exit(EXIT_FAILURE);
 }
 
-QString focusName()
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-}
-
 // ---- start-up and memory, in a child process ----
 
 enum class StartupKind { Program, Bare, BareLoading };
@@ -190,7 +170,7 @@ int startupChild(StartupKind kind, const QString& hivePath)
     QWidget* w = window.get();
     if (!waitFor([w, program] {
             return w->isActiveWindow() && (!program || focusName() == u"OP"_s);
-        }))
+        }, TimeoutMs, TimedLookMs))
         fail(u"the window did not become active"_s);
     const qint64 startupMs = clock.elapsed();
     // The idle window: what the engine starts lazily has had time to come up.
@@ -294,7 +274,7 @@ public:
         QTest::keyClick(op, Qt::Key_Tab);
         if (!waitFor([this, &loaded, pic] {
                 return loaded && m_site.isCaptchaAddress(pic->url().toString()) && !pic->Busy();
-            }))
+            }, TimeoutMs, TimedLookMs))
             fail(u"the program's captcha did not show"_s);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         QObject::disconnect(connection);

@@ -4,9 +4,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
-// Runs the event loop until `done` holds, looking again every few milliseconds. QTest's own waits
-// sleep between passes of the event loop instead, which slows the browser engine down many times.
-template <class Condition> bool waitFor(Condition done, int timeoutMs)
+// Runs the event loop until `done` holds, looking again every `lookMs` milliseconds. QTest's own
+// waits sleep between passes of the event loop instead, which slows the browser engine down many
+// times.
+template <class Condition> bool waitFor(Condition done, int timeoutMs = 30000, int lookMs = 10)
 {
     if (done())
         return true;
@@ -17,7 +18,7 @@ template <class Condition> bool waitFor(Condition done, int timeoutMs)
         if (done() || deadline.hasExpired())
             loop.quit();
     });
-    look.start(10);
+    look.start(lookMs);
     loop.exec();
     return done();
 }

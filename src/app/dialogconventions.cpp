@@ -3,6 +3,7 @@
 #include "app/centring.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 
 void centreOverOwner(QWidget* dialog)
@@ -33,4 +34,17 @@ QChar typedCharacter(const QKeyEvent* event)
         event->key() == Qt::Key_Backtab)
         return {};
     return event->text().front();
+}
+
+bool enterOrEscapeInField(QChar key, QLineEdit* field, QWidget* next)
+{
+    if (key == EnterKey) {
+        next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (key == EscapeKey) {
+        field->clear();
+        return true;
+    }
+    return false;
 }

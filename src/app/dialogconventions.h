@@ -3,6 +3,7 @@
 #include <QChar>
 
 class QKeyEvent;
+class QLineEdit;
 class QWidget;
 
 // What every dialog of the program does the same way.
@@ -26,6 +27,10 @@ inline constexpr QChar EnterKey = u'\r';
 inline constexpr QChar EscapeKey = u'\x1B';
 inline constexpr QChar BackspaceKey = u'\b';
 inline constexpr QChar TabKey = u'\t';
+
+// The two keys every text field handles alike: Enter moves the focus on to `next` and Escape
+// empties the field. True when the key was one of them, which the field then does not get.
+bool enterOrEscapeInField(QChar key, QLineEdit* field, QWidget* next);
 
 // A field for digits takes typed digits, Backspace and Tab and drops every other character.
 inline bool digitFieldTakes(QChar key)

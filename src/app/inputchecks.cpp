@@ -208,29 +208,13 @@ bool TfmMain::AR_MEGAFONKeyPress(QChar key)
 // context menu's paste or by the book is not filtered.
 bool TfmMain::TELKeyPress(QChar key)
 {
-    if (key == EnterKey) {
-        ui->MSG->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    if (key == EscapeKey) {
-        ui->TEL->clear();
-        return true;
-    }
-    return !digitFieldTakes(key);
+    return enterOrEscapeInField(key, ui->TEL, ui->MSG) || !digitFieldTakes(key);
 }
 
 // The code is whatever the picture shows: nothing typed is dropped.
 bool TfmMain::CODKeyPress(QChar key)
 {
-    if (key == EnterKey) {
-        ui->SEND->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    if (key == EscapeKey) {
-        ui->COD->clear();
-        return true;
-    }
-    return false;
+    return enterOrEscapeInField(key, ui->COD, ui->SEND);
 }
 
 void TfmMain::TELExit()

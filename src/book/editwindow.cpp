@@ -248,30 +248,14 @@ void TfmEdit::FormKeyPress(QChar key)
 
 bool TfmEdit::NameEditKeyPress(QChar key)
 {
-    if (key == EnterKey) {
-        ui->TelEdit->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    if (key == EscapeKey) {
-        ui->NameEdit->clear();
-        return true;
-    }
-    return false;
+    return enterOrEscapeInField(key, ui->NameEdit, ui->TelEdit);
 }
 
 // Typed input stays digits: blanks, signs, letters and the control characters of copy and paste
 // are swallowed.
 bool TfmEdit::TelEditKeyPress(QChar key)
 {
-    if (key == EnterKey) {
-        ui->OPEdit->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    if (key == EscapeKey) {
-        ui->TelEdit->clear();
-        return true;
-    }
-    return !digitFieldTakes(key);
+    return enterOrEscapeInField(key, ui->TelEdit, ui->OPEdit) || !digitFieldTakes(key);
 }
 
 bool TfmEdit::OPEditKeyPress(QChar key)

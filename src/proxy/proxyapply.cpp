@@ -55,9 +55,10 @@ void TfmMain::ApplyProxySettings()
 {
     // The secret store is asked only when its password will be used: the question takes a
     // round trip to another process, and a locked store has the desktop ask the user to unlock it.
-    ProxyChoice proxy = decideProxy(readProxySettings());
-    if (proxy.withCredentials)
-        proxy = decideProxy(loadProxySettings());
+    StoredProxySettings stored = readProxySettings();
+    if (decideProxy(stored).withCredentials)
+        takePasswordFromStore(stored);
+    const ProxyChoice proxy = decideProxy(stored);
     // The engine cannot be given a port past 65535; port 0 connects nowhere, as such a port does.
     const quint16 port = proxy.port <= 65535 ? quint16(proxy.port) : 0;
     QNetworkProxy::setApplicationProxy(

@@ -52,6 +52,12 @@ bool runJob(QKeychain::Job* job)
 StoredProxySettings loadProxySettings(bool* storeReachable)
 {
     StoredProxySettings settings = readProxySettings();
+    takePasswordFromStore(settings, storeReachable);
+    return settings;
+}
+
+void takePasswordFromStore(StoredProxySettings& settings, bool* storeReachable)
+{
     auto* job = new QKeychain::ReadPasswordJob(StoreService);
     const bool answered = runJob(job);
     const QKeychain::Error error = answered ? job->error() : QKeychain::OtherError;
@@ -59,7 +65,6 @@ StoredProxySettings loadProxySettings(bool* storeReachable)
         settings.password = job->textData();
     if (storeReachable)
         *storeReachable = error == QKeychain::NoError || error == QKeychain::EntryNotFound;
-    return settings;
 }
 
 bool saveProxyPassword(const QString& password)

@@ -13,6 +13,9 @@
 // storeReachable, when given, tells whether the secret store answered.
 StoredProxySettings loadProxySettings(bool* storeReachable = nullptr);
 
+// The part of loadProxySettings that asks the secret store, for settings already read.
+void takePasswordFromStore(StoredProxySettings& settings, bool* storeReachable = nullptr);
+
 // Puts the password into the secret store and empties proxypass; where the store cannot take it,
 // writes it scrambled to proxypass. True when the secret store took it.
 bool saveProxyPassword(const QString& password);

@@ -1,3 +1,4 @@
+#include "userinput.h"
 #include "app/application.h"
 #include "app/catalogue.h"
 #include "app/mainwindow.h"
@@ -56,11 +57,6 @@ void strike(const Strokes& strokes)
 {
     for (const Stroke& s : strokes)
         QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), s.key, s.text, s.modifiers);
-}
-
-QString focusName()
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
 
 QString hint(int op, int region)

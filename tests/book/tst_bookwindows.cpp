@@ -2,7 +2,9 @@
 // boxes and file dialogs answered by the test; and the hand-over of a chosen entry to the real
 // main window, whose page loads reach the gateway simulator.
 
+#include "browsertestmain.h"
 #include "gatesimprocess.h"
+#include "userinput.h"
 #include "app/bookselection.h"
 #include "app/catalogue.h"
 #include "app/centring.h"
@@ -35,10 +37,7 @@
 #include <QTest>
 #include <QTimer>
 
-
 #include <functional>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -95,11 +94,6 @@ void typeText(QWidget* widget, const QString& text)
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c),
                             Qt::NoModifier);
-}
-
-QString focusName()
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
 }
 
 // Runs the action once the dialog is open, modal and active: the test goes on inside its modal
@@ -1046,17 +1040,6 @@ void BookWindowsTest::handOver_putsChosenEntryIntoMainWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->WBLoading->isActive(), LoadTimeoutMs);
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Chromium refuses to run as root with its sandbox on.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    BookWindowsTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZOVRIK_BROWSER_TEST_MAIN(BookWindowsTest)
 
 #include "tst_bookwindows.moc"

@@ -4,6 +4,7 @@
 
 #include "eventwait.h"
 #include "gatesimprocess.h"
+#include "userinput.h"
 #include "app/mainwindow.h"
 #include "app/registry.h"
 #include "extras/aboutwindow.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,17 +31,9 @@
 #include <QTest>
 #include <QTimer>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int LoadTimeoutMs = 30000;
-
-template <class Condition> bool waitFor(Condition done)
-{
-    return waitFor(done, LoadTimeoutMs);
-}
 
 class RecordingOpener : public ShellOpener
 {
@@ -52,20 +44,6 @@ public:
 private:
     QStringList* m_opened;
 };
-
-QString focusName()
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-}
-
-void strike(QStringView text)
-{
-    for (const QChar c : text) {
-        const auto key = c == u'\t' ? Qt::Key_Tab : Qt::Key(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(c),
-                            Qt::NoModifier);
-    }
-}
 
 } // namespace
 

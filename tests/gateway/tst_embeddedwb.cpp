@@ -1,3 +1,4 @@
+#include "browsertestmain.h"
 #include "gateway/browserprofile.h"
 #include "gateway/embeddedwb.h"
 
@@ -22,8 +23,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -760,16 +759,6 @@ void EmbeddedWBTest::idle_toldOnceBusyHasEnded()
     QVERIFY2(pageText.contains(text), qPrintable(pageText));
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Chromium refuses to run as root with its sandbox on.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QApplication app(argc, argv);
-    EmbeddedWBTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZOVRIK_BROWSER_TEST_MAIN(EmbeddedWBTest)
 
 #include "tst_embeddedwb.moc"

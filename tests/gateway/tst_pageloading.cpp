@@ -2,7 +2,9 @@
 // gateway simulator through the stored proxy setting, driven by key presses, focus moves and
 // mouse presses as a user drives it.
 
+#include "browsertestmain.h"
 #include "gatesimprocess.h"
+#include "userinput.h"
 #include "app/catalogue.h"
 #include "app/mainwindow.h"
 #include "app/registry.h"
@@ -25,9 +27,6 @@
 #include <QTest>
 #include <QTimer>
 
-
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,11 +35,6 @@ constexpr int LoadTimeoutMs = 30000;
 
 const QString Loading = u"...ждите, загрузка..."_s;
 const QString GeneralError = u"Общая ошибка."_s;
-
-QString focusName()
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-}
 
 } // namespace
 
@@ -537,17 +531,6 @@ void PageLoadingTest::proxyAuthentication_storedCredentials()
     openWindow(); // the other tests' window, without credentials
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Chromium refuses to run as root with its sandbox on.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    PageLoadingTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZOVRIK_BROWSER_TEST_MAIN(PageLoadingTest)
 
 #include "tst_pageloading.moc"

@@ -2,8 +2,10 @@
 // simulator through the stored proxy setting, typed into and clicked as a user does; the
 // simulator's record shows what each gateway received.
 
+#include "browsertestmain.h"
 #include "eventwait.h"
 #include "gatesimprocess.h"
+#include "userinput.h"
 #include "app/catalogue.h"
 #include "app/mainwindow.h"
 #include "app/registry.h"
@@ -29,9 +31,6 @@
 #include <QTest>
 #include <QTimer>
 
-
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -44,11 +43,6 @@ const QString Sending = u"Подождите, идет отправка сооб
 const QString Message = u"Привет, мир"_s;
 const QString MessageSent = u"Privet, mir"_s;
 
-template <class Condition> bool waitFor(Condition done)
-{
-    return waitFor(done, LoadTimeoutMs);
-}
-
 // Until the browser has finished what it was doing, told by the browser itself.
 bool waitUntilIdle(TEmbeddedWB* browser)
 {
@@ -58,21 +52,6 @@ bool waitUntilIdle(TEmbeddedWB* browser)
         if (deadline.hasExpired() || !idle.wait(int(deadline.remainingTime())))
             return false;
     return true;
-}
-
-QString focusName()
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-}
-
-// Keys as the platform delivers them to the focused control: the key and the text it types.
-void strike(QStringView text)
-{
-    for (const QChar c : text) {
-        const auto key = c == u'\t' ? Qt::Key_Tab : Qt::Key(c.toUpper().unicode());
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(c),
-                            Qt::NoModifier);
-    }
 }
 
 // Counts every enabling and disabling of the watched controls.
@@ -682,17 +661,6 @@ void SendTest::purge_loadRightAfterwardsCompletes()
     }
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Chromium refuses to run as root with its sandbox on.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    SendTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZOVRIK_BROWSER_TEST_MAIN(SendTest)
 
 #include "tst_send.moc"
