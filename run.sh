@@ -15,4 +15,4 @@ if [ "${1:-}" = "--demo" ]; then
 fi
 # Chromium refuses to start as root without this; a normal user keeps the sandbox.
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-exec "$BUILD_DIR/src/zovrik"
+exec "$BUILD_DIR/bin/zovrik"

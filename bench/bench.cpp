@@ -8,18 +8,18 @@
 // --startup-bare-loading), alternating; the rest runs in this process, the program's path and the
 // bare one alternating.
 
-#include "eventwait.h"
-#include "gatesimprocess.h"
-#include "userinput.h"
-#include "pss.h"
 #include "app/application.h"
-#include "app/homesite.h"
 #include "app/mainwindow.h"
-#include "app/registry.h"
+#include "browser/embeddedwb.h"
+#include "eventwait.h"
 #include "gatesim/gatewaysites.h"
-#include "gateway/embeddedwb.h"
+#include "gatesimprocess.h"
 #include "platform/hive.h"
-#include "proxy/proxysettings.h"
+#include "pss.h"
+#include "rules/homesite.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "userinput.h"
 
 #include <QApplication>
 #include <QComboBox>

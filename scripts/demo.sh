@@ -10,9 +10,9 @@ set -euo pipefail
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
 DEMO_DIR=${ZOVRIK_DEMO_DIR:-$BUILD_DIR/demo}
-SIMULATOR=$BUILD_DIR/src/zovrik-gatesim
-REGEDIT=$BUILD_DIR/src/zovrik-regedit
-PROGRAM=$BUILD_DIR/src/zovrik
+SIMULATOR=$BUILD_DIR/bin/zovrik-gatesim
+REGEDIT=$BUILD_DIR/bin/zovrik-regedit
+PROGRAM=$BUILD_DIR/bin/zovrik
 
 for binary in "$SIMULATOR" "$REGEDIT" "$PROGRAM"; do
   if [ ! -x "$binary" ]; then

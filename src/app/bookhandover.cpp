@@ -2,10 +2,10 @@
 // main window's fields. The focus moves on the way load the chosen gateway's page, as the user's
 // own moves do: leaving the operator list (or the region list for MegaFon) loads it.
 
-#include "app/catalogue.h"
 #include "app/mainwindow.h"
-#include "book/bookchoice.h"
 #include "book/bookwindow.h"
+#include "rules/bookchoice.h"
+#include "rules/catalogue.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>

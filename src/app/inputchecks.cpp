@@ -2,12 +2,12 @@
 // limit, the keys of the input fields, the reactions to a choice in the lists and the recording
 // of the last focused field.
 
-#include "app/catalogue.h"
-#include "app/dialogconventions.h"
 #include "app/mainwindow.h"
-#include "app/messagelength.h"
-#include "app/numbercheck.h"
+#include "rules/catalogue.h"
+#include "rules/messagelength.h"
+#include "rules/numbercheck.h"
 #include "ui_mainwindow.h"
+#include "widgets/dialogconventions.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,13 +1,13 @@
 #include "app/mainwindow.h"
 
 #include "app/application.h"
-#include "app/arialfont.h"
-#include "app/catalogue.h"
-#include "app/registry.h"
 #include "app/restartonerror.h"
-#include "extras/shellopen.h"
 #include "platform/hive.h"
+#include "rules/catalogue.h"
+#include "rules/registry.h"
 #include "ui_mainwindow.h"
+#include "widgets/arialfont.h"
+#include "widgets/shellopen.h"
 
 #include <QFontDatabase>
 #include <QScreen>

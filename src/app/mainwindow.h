@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/bookselection.h"
+#include "rules/bookselection.h"
 
 #include <QString>
 #include <QWidget>
@@ -30,11 +30,11 @@ public:
     explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
 
-    // The book window the book button opens (book/bookhandover.cpp).
+    // The book window the book button opens (bookhandover.cpp).
     void setBookWindow(TfmBook* book);
-    // The about window the about button opens (extras/aboutbutton.cpp).
+    // The about window the about button opens (aboutbutton.cpp).
     void setAboutWindow(TfmAbout* about);
-    // The proxy settings dialog the settings button opens (proxy/proxyapply.cpp).
+    // The proxy settings dialog the settings button opens (proxyapply.cpp).
     void setOptionWindow(TfmOption* option);
 
 protected:
@@ -108,18 +108,18 @@ private:
     void PurgeUrlCache(const QString& domain);
     friend class SendTest; // runs the send on pages of its own, reads the shared state
 
-    // Book hand-over (book/bookhandover.cpp): the book button opens the book window and puts a
+    // Book hand-over (bookhandover.cpp): the book button opens the book window and puts a
     // chosen entry into the lists, the number and the name's label.
     void bBookClick();
     void putBookSelection();
     TfmBook* m_book = nullptr;
     friend class BookWindowsTest; // reads the captcha address and the chosen entry's record
 
-    // About button (extras/aboutbutton.cpp).
+    // About button (aboutbutton.cpp).
     void bAboutClick();
     TfmAbout* m_about = nullptr;
 
-    // Side pages (extras/sidepages.cpp): the banners, the usage counter and the update check.
+    // Side pages (sidepages.cpp): the banners, the usage counter and the update check.
     // The counter's new-window handlers are the control's own: it refuses every new window.
     void connectSidePages();
     int NextBannerNumber();
@@ -131,7 +131,7 @@ private:
     std::unique_ptr<ShellOpener> m_shellOpener; // the download link's "open"
     friend class SidePagesTest;                 // sees what the download link opens
 
-    // Developer test panel (extras/testpanel.cpp), outside the visible area.
+    // Developer test panel (testpanel.cpp), outside the visible area.
     void connectTestPanel();
     void Button1Click();
     void Button2Click();

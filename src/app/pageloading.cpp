@@ -2,10 +2,10 @@
 // focus leaves the operator or region list, the loading timer, the count of completed documents,
 // the search for the captcha picture and its display in the captcha pane PIC.
 
-#include "app/catalogue.h"
 #include "app/mainwindow.h"
-#include "app/textutil.h"
 #include "platform/codepage.h"
+#include "rules/catalogue.h"
+#include "rules/textutil.h"
 #include "ui_mainwindow.h"
 
 #include <QTimer>

@@ -3,8 +3,8 @@
 
 #include "app/mainwindow.h"
 #include "proxy/optionwindow.h"
-#include "proxy/proxypassword.h"
-#include "proxy/proxysettings.h"
+#include "rules/proxypassword.h"
+#include "rules/proxysettings.h"
 #include "ui_mainwindow.h"
 
 #include <QEventLoop>

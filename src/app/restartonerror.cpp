@@ -2,8 +2,8 @@
 
 #include "app/application.h"
 #include "app/notice.h"
-#include "app/restartguard.h"
 #include "platform/processrestart.h"
+#include "rules/restartguard.h"
 
 #include <QString>
 

@@ -2,15 +2,15 @@
 // the gateway's form in the hidden browser WB, the wait for the answer page and its
 // classification, and the purge of the gateway's pages from the browser cache.
 
-#include "app/catalogue.h"
 #include "app/mainwindow.h"
-#include "app/messagelength.h"
-#include "app/textutil.h"
-#include "gateway/answerclassifier.h"
-#include "gateway/browserprofile.h"
-#include "gateway/liveelements.h"
-#include "gateway/recipes.h"
+#include "browser/browserprofile.h"
+#include "browser/liveelements.h"
 #include "platform/codepage.h"
+#include "rules/answerclassifier.h"
+#include "rules/catalogue.h"
+#include "rules/messagelength.h"
+#include "rules/recipes.h"
+#include "rules/textutil.h"
 #include "ui_mainwindow.h"
 
 #include <QDeadlineTimer>

@@ -2,13 +2,13 @@
 // text banner, the usage counter (whose attempts to open windows the control itself refuses),
 // and the update probe with its download link.
 
-#include "app/homesite.h"
 #include "app/mainwindow.h"
-#include "extras/labelmouse.h"
-#include "extras/product.h"
-#include "extras/shellopen.h"
-#include "extras/sidepagelogic.h"
+#include "rules/homesite.h"
+#include "rules/product.h"
+#include "rules/sidepagelogic.h"
 #include "ui_mainwindow.h"
+#include "widgets/labelmouse.h"
+#include "widgets/shellopen.h"
 
 #include <exception>
 

@@ -4,8 +4,8 @@
 // on purpose: their errors go to the program-wide handler.
 
 #include "app/mainwindow.h"
-#include "extras/sidepagelogic.h"
-#include "extras/testpanellines.h"
+#include "rules/sidepagelogic.h"
+#include "rules/testpanellines.h"
 #include "ui_mainwindow.h"
 
 #include <QMouseEvent>

@@ -3,16 +3,16 @@
 
 #include "book/bookwindow.h"
 
-#include "app/arialfont.h"
-#include "app/bookselection.h"
-#include "app/dialogconventions.h"
-#include "app/registry.h"
-#include "book/bookchoice.h"
 #include "book/bookprompts.h"
-#include "book/bookstore.h"
 #include "book/editwindow.h"
-#include "book/exchange.h"
+#include "rules/bookchoice.h"
+#include "rules/bookselection.h"
+#include "rules/bookstore.h"
+#include "rules/exchange.h"
+#include "rules/registry.h"
 #include "ui_bookwindow.h"
+#include "widgets/arialfont.h"
+#include "widgets/dialogconventions.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

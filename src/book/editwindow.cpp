@@ -3,11 +3,11 @@
 
 #include "book/editwindow.h"
 
-#include "app/arialfont.h"
-#include "app/catalogue.h"
-#include "app/dialogconventions.h"
-#include "book/entrycheck.h"
+#include "rules/catalogue.h"
+#include "rules/entrycheck.h"
 #include "ui_editwindow.h"
+#include "widgets/arialfont.h"
+#include "widgets/dialogconventions.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>

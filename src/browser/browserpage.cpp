@@ -1,7 +1,7 @@
-#include "gateway/browserpage.h"
+#include "browser/browserpage.h"
 
-#include "gateway/embeddedwb.h"
-#include "gateway/pagescripts.h"
+#include "browser/embeddedwb.h"
+#include "browser/pagescripts.h"
 
 #include <QUuid>
 #include <QWebEngineScript>

@@ -1,6 +1,6 @@
-#include "gateway/browserprofile.h"
+#include "browser/browserprofile.h"
 
-#include "gateway/embeddedwb.h"
+#include "browser/embeddedwb.h"
 
 #include <QPointer>
 #include <QWebEnginePage>

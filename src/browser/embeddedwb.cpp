@@ -1,8 +1,8 @@
-#include "gateway/embeddedwb.h"
+#include "browser/embeddedwb.h"
 
-#include "gateway/browserpage.h"
-#include "gateway/browserprofile.h"
-#include "gateway/pagescripts.h"
+#include "browser/browserpage.h"
+#include "browser/browserprofile.h"
+#include "browser/pagescripts.h"
 
 #include <QAuthenticator>
 #include <QChildEvent>

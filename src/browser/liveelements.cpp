@@ -1,6 +1,6 @@
-#include "gateway/liveelements.h"
+#include "browser/liveelements.h"
 
-#include "gateway/embeddedwb.h"
+#include "browser/embeddedwb.h"
 
 std::optional<ElementNames> LiveElements::elementWithin(int position)
 {

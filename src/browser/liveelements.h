@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gateway/elementsearch.h"
+#include "rules/elementsearch.h"
 
 class TEmbeddedWB;
 

@@ -1,4 +1,4 @@
-#include "gateway/pagescripts.h"
+#include "browser/pagescripts.h"
 
 #include <QJsonDocument>
 

@@ -1,12 +1,12 @@
 #include "extras/aboutwindow.h"
 
-#include "app/arialfont.h"
-#include "app/dialogconventions.h"
-#include "extras/aboutlinks.h"
-#include "extras/labelmouse.h"
-#include "extras/product.h"
-#include "extras/shellopen.h"
+#include "rules/aboutlinks.h"
+#include "rules/product.h"
 #include "ui_aboutwindow.h"
+#include "widgets/arialfont.h"
+#include "widgets/dialogconventions.h"
+#include "widgets/labelmouse.h"
+#include "widgets/shellopen.h"
 
 #include <QKeyEvent>
 

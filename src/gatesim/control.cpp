@@ -1,6 +1,6 @@
-#include "app/homesite.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesim/server.h"
+#include "rules/homesite.h"
 
 #include <QJsonDocument>
 #include <QUrlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/catalogue.h"
+#include "rules/catalogue.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "gatesim/homepages.h"
 
-#include "app/homesite.h"
 #include "gatesim/pictures.h"
+#include "rules/homesite.h"
 
 #include <QRegularExpression>
 

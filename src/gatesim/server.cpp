@@ -1,9 +1,9 @@
 #include "gatesim/server.h"
 
-#include "app/homesite.h"
 #include "gatesim/connection.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesim/homepages.h"
+#include "rules/homesite.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "proxy/optionwindow.h"
 
-#include "app/dialogconventions.h"
-#include "app/registry.h"
 #include "proxy/optionprompts.h"
-#include "proxy/proxypassword.h"
-#include "proxy/proxysettings.h"
+#include "rules/proxypassword.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "widgets/dialogconventions.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

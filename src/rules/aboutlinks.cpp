@@ -1,6 +1,6 @@
-#include "extras/aboutlinks.h"
+#include "rules/aboutlinks.h"
 
-#include "extras/product.h"
+#include "rules/product.h"
 
 using namespace Qt::StringLiterals;
 

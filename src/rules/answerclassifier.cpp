@@ -1,6 +1,6 @@
-#include "gateway/answerclassifier.h"
+#include "rules/answerclassifier.h"
 
-#include "app/catalogue.h"
+#include "rules/catalogue.h"
 
 namespace {
 

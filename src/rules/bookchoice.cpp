@@ -1,4 +1,4 @@
-#include "book/bookchoice.h"
+#include "rules/bookchoice.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/bookselection.h"
-#include "book/bookstore.h"
+#include "rules/bookselection.h"
+#include "rules/bookstore.h"
 
 #include <QString>
 

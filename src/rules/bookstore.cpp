@@ -1,10 +1,10 @@
-#include "book/bookstore.h"
+#include "rules/bookstore.h"
 
-#include "app/catalogue.h"
-#include "app/registry.h"
-#include "app/textutil.h"
 #include "platform/codepage.h"
 #include "platform/hive.h"
+#include "rules/catalogue.h"
+#include "rules/registry.h"
+#include "rules/textutil.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/catalogue.h"
+#include "rules/catalogue.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/centring.h"
+#include "rules/centring.h"
 
 namespace {
 

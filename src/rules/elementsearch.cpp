@@ -1,7 +1,7 @@
-#include "gateway/elementsearch.h"
+#include "rules/elementsearch.h"
 
-#include "app/textutil.h"
 #include "platform/codepage.h"
+#include "rules/textutil.h"
 
 QString NormalizeDomText(const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "book/entrycheck.h"
+#include "rules/entrycheck.h"
 
 using namespace Qt::StringLiterals;
 

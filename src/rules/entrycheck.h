@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/numbercheck.h"
+#include "rules/numbercheck.h"
 
 // The entry editor's check of its fields before it accepts them: the main window's number
 // check with its messages and fields at fault, except that the length of the number comes

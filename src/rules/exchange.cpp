@@ -1,11 +1,11 @@
-#include "book/exchange.h"
+#include "rules/exchange.h"
 
-#include "app/registry.h"
-#include "app/textutil.h"
-#include "book/bookstore.h"
 #include "platform/codepage.h"
 #include "platform/hive.h"
 #include "platform/regfile.h"
+#include "rules/bookstore.h"
+#include "rules/registry.h"
+#include "rules/textutil.h"
 
 #include <algorithm>
 

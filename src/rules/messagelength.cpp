@@ -1,7 +1,7 @@
-#include "app/messagelength.h"
+#include "rules/messagelength.h"
 
-#include "app/textutil.h"
 #include "platform/codepage.h"
+#include "rules/textutil.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "app/numbercheck.h"
+#include "rules/numbercheck.h"
 
-#include "app/catalogue.h"
+#include "rules/catalogue.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "proxy/proxysettings.h"
+#include "rules/proxysettings.h"
 
 #include <QString>
 

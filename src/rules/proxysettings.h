@@ -22,7 +22,7 @@ struct StoredProxySettings
 
 // Reads the six values through the settings functions; missing values read as empty or false.
 // The password is the one scrambled in proxypass; the secret store's, when it holds one, takes
-// its place (proxy/proxypassword.h).
+// its place (rules/proxypassword.h).
 StoredProxySettings readProxySettings();
 
 // The byte proxypass is scrambled with: the setting ScrambleByte (an integer 1 to 255), the

@@ -1,6 +1,6 @@
-#include "gateway/recipes.h"
+#include "rules/recipes.h"
 
-#include "app/catalogue.h"
+#include "rules/catalogue.h"
 
 #include <algorithm>
 

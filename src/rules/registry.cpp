@@ -1,4 +1,4 @@
-#include "app/registry.h"
+#include "rules/registry.h"
 
 #include "platform/codepage.h"
 #include "platform/hive.h"

@@ -1,4 +1,4 @@
-#include "app/restartguard.h"
+#include "rules/restartguard.h"
 
 #include <algorithm>
 

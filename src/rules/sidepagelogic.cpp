@@ -1,8 +1,8 @@
-#include "extras/sidepagelogic.h"
+#include "rules/sidepagelogic.h"
 
-#include "app/homesite.h"
-#include "app/registry.h"
-#include "proxy/proxysettings.h"
+#include "rules/homesite.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
 
 using namespace Qt::StringLiterals;
 

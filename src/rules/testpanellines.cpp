@@ -1,4 +1,4 @@
-#include "extras/testpanellines.h"
+#include "rules/testpanellines.h"
 
 using namespace Qt::StringLiterals;
 

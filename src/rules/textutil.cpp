@@ -1,4 +1,4 @@
-#include "app/textutil.h"
+#include "rules/textutil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/dialogconventions.h"
+#include "widgets/dialogconventions.h"
 
-#include "app/centring.h"
+#include "rules/centring.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

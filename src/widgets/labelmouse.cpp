@@ -1,4 +1,4 @@
-#include "extras/labelmouse.h"
+#include "widgets/labelmouse.h"
 
 #include <QMouseEvent>
 #include <QWidget>

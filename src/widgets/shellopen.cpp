@@ -1,4 +1,4 @@
-#include "extras/shellopen.h"
+#include "widgets/shellopen.h"
 
 #include <QDesktopServices>
 #include <QUrl>

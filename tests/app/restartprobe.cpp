@@ -6,8 +6,8 @@
 
 #include "app/application.h"
 #include "app/notice.h"
-#include "app/restartguard.h"
 #include "app/restartonerror.h"
+#include "rules/restartguard.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "userinput.h"
 #include "app/application.h"
-#include "app/catalogue.h"
 #include "app/mainwindow.h"
-#include "app/registry.h"
-#include "gateway/embeddedwb.h"
+#include "browser/embeddedwb.h"
 #include "platform/hive.h"
+#include "rules/catalogue.h"
+#include "rules/registry.h"
+#include "userinput.h"
 
 #include <QClipboard>
 #include <QComboBox>

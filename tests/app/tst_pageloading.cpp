@@ -2,18 +2,18 @@
 // gateway simulator through the stored proxy setting, driven by key presses, focus moves and
 // mouse presses as a user drives it.
 
-#include "browsertestmain.h"
-#include "gatesimprocess.h"
-#include "userinput.h"
-#include "app/catalogue.h"
 #include "app/mainwindow.h"
-#include "app/registry.h"
-#include "app/textutil.h"
+#include "browser/embeddedwb.h"
+#include "browsertestmain.h"
 #include "gatesim/gatewaysites.h"
-#include "gateway/embeddedwb.h"
+#include "gatesimprocess.h"
 #include "platform/codepage.h"
 #include "platform/hive.h"
-#include "proxy/proxysettings.h"
+#include "rules/catalogue.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "rules/textutil.h"
+#include "userinput.h"
 
 #include <QApplication>
 #include <QComboBox>

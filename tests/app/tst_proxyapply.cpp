@@ -2,17 +2,17 @@
 // browser engine, reaching the gateway simulator (a loopback proxy) through the stored settings.
 // No secret store is reachable here, so the password is kept scrambled in the hive.
 
-#include "gatesimprocess.h"
-#include "app/catalogue.h"
 #include "app/mainwindow.h"
-#include "app/registry.h"
+#include "browser/embeddedwb.h"
 #include "gatesim/gatewaysites.h"
-#include "gateway/embeddedwb.h"
+#include "gatesimprocess.h"
 #include "platform/hive.h"
 #include "proxy/optionprompts.h"
 #include "proxy/optionwindow.h"
-#include "proxy/proxypassword.h"
-#include "proxy/proxysettings.h"
+#include "rules/catalogue.h"
+#include "rules/proxypassword.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
 
 #include <QApplication>
 #include <QCheckBox>

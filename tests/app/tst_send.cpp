@@ -2,18 +2,18 @@
 // simulator through the stored proxy setting, typed into and clicked as a user does; the
 // simulator's record shows what each gateway received.
 
+#include "app/mainwindow.h"
+#include "browser/browserprofile.h"
+#include "browser/embeddedwb.h"
 #include "browsertestmain.h"
 #include "eventwait.h"
-#include "gatesimprocess.h"
-#include "userinput.h"
-#include "app/catalogue.h"
-#include "app/mainwindow.h"
-#include "app/registry.h"
 #include "gatesim/gatewaysites.h"
-#include "gateway/browserprofile.h"
-#include "gateway/embeddedwb.h"
+#include "gatesimprocess.h"
 #include "platform/hive.h"
-#include "proxy/proxysettings.h"
+#include "rules/catalogue.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "userinput.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,17 +2,17 @@
 // real browser engine, reaching the simulator's home site through the stored proxy setting.
 // The simulator starts with an update page that announces build 131, one newer than ours.
 
-#include "eventwait.h"
-#include "gatesimprocess.h"
-#include "userinput.h"
 #include "app/mainwindow.h"
-#include "app/registry.h"
+#include "browser/embeddedwb.h"
+#include "eventwait.h"
 #include "extras/aboutwindow.h"
-#include "extras/shellopen.h"
-#include "extras/sidepagelogic.h"
-#include "gateway/embeddedwb.h"
+#include "gatesimprocess.h"
 #include "platform/hive.h"
-#include "proxy/proxysettings.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "rules/sidepagelogic.h"
+#include "userinput.h"
+#include "widgets/shellopen.h"
 
 #include <QApplication>
 #include <QComboBox>

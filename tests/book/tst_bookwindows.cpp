@@ -2,21 +2,21 @@
 // boxes and file dialogs answered by the test; and the hand-over of a chosen entry to the real
 // main window, whose page loads reach the gateway simulator.
 
-#include "browsertestmain.h"
-#include "gatesimprocess.h"
-#include "userinput.h"
-#include "app/bookselection.h"
-#include "app/catalogue.h"
-#include "app/centring.h"
 #include "app/mainwindow.h"
-#include "app/registry.h"
 #include "book/bookprompts.h"
-#include "book/bookstore.h"
 #include "book/bookwindow.h"
 #include "book/editwindow.h"
-#include "gateway/embeddedwb.h"
+#include "browser/embeddedwb.h"
+#include "browsertestmain.h"
+#include "gatesimprocess.h"
 #include "platform/hive.h"
-#include "proxy/proxysettings.h"
+#include "rules/bookselection.h"
+#include "rules/bookstore.h"
+#include "rules/catalogue.h"
+#include "rules/centring.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "userinput.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
+#include "browser/browserprofile.h"
+#include "browser/embeddedwb.h"
 #include "browsertestmain.h"
-#include "gateway/browserprofile.h"
-#include "gateway/embeddedwb.h"
 
 #include <QApplication>
 #include <QBuffer>

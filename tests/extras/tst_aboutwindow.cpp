@@ -1,9 +1,9 @@
 // The about window on a real widget tree: its labels, the links' colours under the mouse, what
 // the links open (seen through the shell seam), Esc and the close button.
 
-#include "app/centring.h"
 #include "extras/aboutwindow.h"
-#include "extras/shellopen.h"
+#include "rules/centring.h"
+#include "widgets/shellopen.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The gateway simulator, run as its own process and spoken to as the browser does: through it as
 // an HTTP proxy, and directly at its control address.
 
-#include "app/catalogue.h"
-#include "app/homesite.h"
 #include "gatesim/gatewaysites.h"
 #include "platform/codepage.h"
+#include "rules/catalogue.h"
+#include "rules/homesite.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -2,14 +2,14 @@
 // answered through the prompts seam. No secret store is reachable here (the session bus points
 // nowhere), so the password goes to the hive scrambled.
 
-#include "app/centring.h"
-#include "app/registry.h"
-#include "app/textutil.h"
 #include "platform/codepage.h"
 #include "platform/hive.h"
 #include "proxy/optionprompts.h"
 #include "proxy/optionwindow.h"
-#include "proxy/proxysettings.h"
+#include "rules/centring.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "rules/textutil.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "app/registry.h"
-#include "book/bookstore.h"
 #include "platform/codepage.h"
 #include "platform/hive.h"
+#include "rules/bookstore.h"
+#include "rules/registry.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "gateway/answerclassifier.h"
+#include "rules/answerclassifier.h"
 
 #include <QTest>
 

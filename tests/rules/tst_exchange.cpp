@@ -1,8 +1,8 @@
-#include "app/registry.h"
-#include "book/bookstore.h"
-#include "book/exchange.h"
 #include "platform/hive.h"
 #include "platform/regfile.h"
+#include "rules/bookstore.h"
+#include "rules/exchange.h"
+#include "rules/registry.h"
 
 #include <QFile>
 #include <QTemporaryDir>

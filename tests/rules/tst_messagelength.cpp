@@ -1,5 +1,5 @@
-#include "app/messagelength.h"
 #include "cp1251.h"
+#include "rules/messagelength.h"
 
 #include <QTest>
 

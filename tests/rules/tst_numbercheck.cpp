@@ -1,5 +1,5 @@
-#include "app/catalogue.h"
-#include "app/numbercheck.h"
+#include "rules/catalogue.h"
+#include "rules/numbercheck.h"
 
 #include <QTest>
 

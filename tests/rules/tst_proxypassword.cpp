@@ -2,12 +2,12 @@
 // none. ZOVRIK_SECRET_STORE says which the run has: "keyring" (a real, unlocked keyring on a
 // private session bus, see with_keyring.sh) or "none" (the session bus leads nowhere).
 
-#include "app/registry.h"
-#include "app/textutil.h"
 #include "platform/codepage.h"
 #include "platform/hive.h"
-#include "proxy/proxypassword.h"
-#include "proxy/proxysettings.h"
+#include "rules/proxypassword.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "rules/textutil.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "app/registry.h"
-#include "app/textutil.h"
 #include "platform/codepage.h"
 #include "platform/hive.h"
-#include "proxy/proxysettings.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "rules/textutil.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "app/catalogue.h"
-#include "gateway/elementsearch.h"
-#include "gateway/recipes.h"
+#include "rules/catalogue.h"
+#include "rules/elementsearch.h"
+#include "rules/recipes.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "app/registry.h"
+#include "rules/registry.h"
 
 #include "cp1251.h"
 #include "platform/hive.h"

@@ -1,14 +1,14 @@
 // The pure rules of the peripheral features: the banner rotation over a real hive, the update
 // page's digit rule, the mail link text and the test panel's line positions.
 
-#include "app/homesite.h"
-#include "app/registry.h"
-#include "extras/aboutlinks.h"
-#include "extras/product.h"
-#include "extras/sidepagelogic.h"
-#include "extras/testpanellines.h"
 #include "platform/hive.h"
-#include "proxy/proxysettings.h"
+#include "rules/aboutlinks.h"
+#include "rules/homesite.h"
+#include "rules/product.h"
+#include "rules/proxysettings.h"
+#include "rules/registry.h"
+#include "rules/sidepagelogic.h"
+#include "rules/testpanellines.h"
 
 #include <QTemporaryDir>
 #include <QTest>

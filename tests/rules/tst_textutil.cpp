@@ -1,5 +1,5 @@
-#include "app/textutil.h"
 #include "cp1251.h"
+#include "rules/textutil.h"
 
 #include <QTest>
 

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "mid/mid.h"
+#include "low/low.h"

@@ -1,0 +1,3 @@
+#include "tool/tool.h"
+#include "mid/mid.h"
+#include "low/low.h"
