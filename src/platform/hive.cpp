@@ -1,7 +1,8 @@
 #include "platform/hive.h"
 
+#include "platform/privatefiles.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -19,6 +20,9 @@ constexpr int SchemaVersion = 1;
 constexpr qsizetype MaxKeyPartLength = 255;
 
 constexpr int BusyTimeoutMs = 5000;
+
+// The hive file and the two SQLite keeps beside it.
+const QString FileSuffixes[] = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
 
 // Keys form a tree under HKEY_CURRENT_USER (parent NULL for a top-level key). `path` keeps the
 // spelling of the first creation, `folded` the upper-cased path that lookups match. Values keep
@@ -207,6 +211,7 @@ struct Hive::Impl
 
     void open()
     {
+        createPrivateFile(path);
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK) {
@@ -253,11 +258,12 @@ struct Hive::Impl
     {
         close();
         const QString target = asideName(path);
-        for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
+        for (const QString& suffix : FileSuffixes) {
             if (QFileInfo::exists(path + suffix) && !QFile::rename(path + suffix, target + suffix))
                 throw RegistryError(u"Settings hive: cannot move the broken file %1 aside to %2"_s
                                         .arg(path + suffix, target + suffix)
                                         .toStdString());
+            narrowToOwner(target + suffix);
         }
         movedAsideTo = target;
     }
@@ -324,9 +330,11 @@ Hive::Hive(const QString& path) : d(std::make_unique<Impl>())
 {
     d->path = path;
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!makePrivateFolders(info.absolutePath()))
         throw RegistryError(
             u"Settings hive: cannot create the folder %1"_s.arg(info.absolutePath()).toStdString());
+    for (const QString& suffix : FileSuffixes)
+        narrowToOwner(path + suffix);
     if (!hasDatabaseHeader(path))
         d->moveAside();
     d->open();

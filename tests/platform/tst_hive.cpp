@@ -6,11 +6,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -125,6 +127,9 @@ private slots:
     void earlierBrokenFileIsNotOverwritten();
     void healthyHiveIsKept_data();
     void healthyHiveIsKept();
+
+    void filesAreTheOwnersOnly_data();
+    void filesAreTheOwnersOnly();
 
     void defaultPath();
 
@@ -453,6 +458,58 @@ void TestHive::healthyHiveIsKept()
     QCOMPARE(hive.value(u"K"_s, u"v"_s).has_value(), !emptyFile);
     QVERIFY(hive.setValue(u"K"_s, u"w"_s, RegType::DWord, dword(1)));
     QCOMPARE(QDir(m_dir->path()).entryList({u"*broken*"_s}, QDir::Files), QStringList());
+}
+
+void TestHive::filesAreTheOwnersOnly_data()
+{
+    QTest::addColumn<QString>("found");
+    QTest::newRow("nothing yet") << u"nothing"_s;
+    QTest::newRow("a hive readable by all") << u"wide hive"_s;
+    QTest::newRow("a broken file readable by all") << u"wide junk"_s;
+}
+
+// With no umask to help, the folders made for the hive, the hive with its -wal and -shm, and a
+// broken file moved aside are the owner's alone; an export elsewhere is not the hive's business.
+void TestHive::filesAreTheOwnersOnly()
+{
+    QFETCH(QString, found);
+    constexpr QFile::Permissions OwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+    constexpr QFile::Permissions OwnerFolder = OwnerFile | QFile::ExeOwner;
+    constexpr QFile::Permissions WideFile = OwnerFile | QFile::ReadGroup | QFile::ReadOther;
+    // QFile reports the owner's rights twice, as "owner" and as "user".
+    const auto rights = [](const QString& path) {
+        return QFileInfo(path).permissions()
+               & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+
+    const mode_t umaskBefore = ::umask(0);
+    const auto restoreUmask = qScopeGuard([&] { ::umask(umaskBefore); });
+    const QString folder = m_dir->filePath(u"config/Orvanta/ZVRK"_s);
+    const QString path = folder + u"/hive.sqlite"_s;
+    if (found != u"nothing"_s) {
+        QVERIFY(QDir().mkpath(folder));
+        if (found == u"wide hive"_s) {
+            Hive(path).setValue(u"K"_s, u"v"_s, RegType::DWord, dword(1));
+            writeFile(path + u"-wal"_s, QByteArray());
+        } else {
+            writeFile(path, "not a hive at all, and readable by everyone on the machine");
+        }
+        for (const QString& file : QDir(folder).entryList(QDir::Files))
+            QVERIFY(QFile::setPermissions(folder + u'/' + file, WideFile));
+    }
+
+    Hive hive(path);
+    QVERIFY(hive.setValue(u"K"_s, u"w"_s, RegType::DWord, dword(2)));
+    QVERIFY(QFileInfo::exists(path + u"-wal"_s));
+    QVERIFY(QFileInfo::exists(path + u"-shm"_s));
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    QCOMPARE(files.size(), found == u"wide junk"_s ? 4 : 3);
+    for (const QString& file : files)
+        QVERIFY2(rights(folder + u'/' + file) == OwnerFile, qPrintable(file));
+    if (found == u"nothing"_s) {
+        QCOMPARE(rights(folder), OwnerFolder);
+        QCOMPARE(rights(m_dir->filePath(u"config"_s)), OwnerFolder);
+    }
 }
 
 void TestHive::defaultPath()
