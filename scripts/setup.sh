@@ -13,7 +13,8 @@ PACKAGES=(
   qt6-webengine-dev libqt6webenginecore6-bin
   libsqlite3-dev libcpp-httplib-dev
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
-  fonts-liberation xvfb xauth xdotool curl jq
+  fonts-liberation xvfb xauth xdotool curl jq procps
+  dpkg-dev desktop-file-utils appstream lintian
 )
 
 missing_packages() {

@@ -1,9 +1,11 @@
 #include "app/mainwindow.h"
 
 #include "app/application.h"
+#include "app/programicon.h"
 #include "app/restartonerror.h"
 #include "platform/hive.h"
 #include "rules/catalogue.h"
+#include "rules/product.h"
 #include "rules/registry.h"
 #include "ui_mainwindow.h"
 #include "widgets/arialfont.h"
@@ -133,6 +135,9 @@ void TfmMain::FormCreate()
     const QString title = u"Zovrik 1.4"_s;
     QGuiApplication::setApplicationDisplayName(title);
     setWindowTitle(title);
+    // Every window of the program shows its icon; the desktop finds the menu entry by this name.
+    QGuiApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QString::fromUtf16(Product::DesktopId));
 
     // Written again at every start, so that a removed entry comes back. One transaction: each
     // commit waits for the disk.

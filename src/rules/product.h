@@ -6,4 +6,6 @@ namespace Product {
 constexpr char16_t Name[] = u"Zovrik";
 constexpr char16_t Version[] = u"1.4";
 constexpr int BuildNumber = 130;
+// The desktop's name for the program: its menu entry, icon and metadata are filed under it.
+constexpr char16_t DesktopId[] = u"ru.orvanta.Zovrik";
 } // namespace Product
