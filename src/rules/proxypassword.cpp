@@ -28,10 +28,18 @@ StoredProxySettings loadProxySettings(bool* storeReachable)
 void takePasswordFromStore(StoredProxySettings& settings, bool* storeReachable)
 {
     const SecretStore::ReadResult stored = SecretStore::read(storeKey());
-    if (stored.found)
-        settings.password = stored.text;
     if (storeReachable)
         *storeReachable = stored.reachable;
+    // A password in the hive is the newest one: a save empties proxypass whenever the store takes
+    // the password, so one found there was saved while the store could not be reached (or came
+    // with older data). It wins over the store's, and moves into the store once it answers.
+    if (!settings.password.isEmpty()) {
+        if (stored.reachable && SecretStore::write(storeKey(), settings.password))
+            RegWriteString(ProxySettingsKey, u"proxypass"_s, QString());
+        return;
+    }
+    if (stored.found)
+        settings.password = stored.text;
 }
 
 bool saveProxyPassword(const QString& password)

@@ -8,9 +8,10 @@
 // where no secret store can be reached does it hold the password, scrambled, as it always did.
 // The password is never logged or shown.
 
-// The stored settings, with the password from the secret store when it holds one, otherwise
-// the one scrambled in proxypass (older data, an import, or no secret store when it was saved).
-// storeReachable, when given, tells whether the secret store answered.
+// The stored settings with the newest password: the one scrambled in proxypass where there is one
+// (older data, an import, or no secret store when it was saved), which then moves into the
+// secret store if that answers; otherwise the secret store's. storeReachable, when given, tells
+// whether the secret store answered.
 StoredProxySettings loadProxySettings(bool* storeReachable = nullptr);
 
 // The part of loadProxySettings that asks the secret store, for settings already read.

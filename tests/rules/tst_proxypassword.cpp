@@ -10,8 +10,12 @@
 #include "rules/textutil.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTextStream>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +40,8 @@ private slots:
     void hiveValue_readWhileStoreHasNone();
     void scrambleByte_isASettingWithTheBuiltInDefault_data();
     void scrambleByte_isASettingWithTheBuiltInDefault();
+    // Last: it stops the keyring, which leaves this process's own connection to it broken.
+    void newestPassword_winsWhenTheStoreComesBack();
 
 private:
     // Every byte the hive's files hold: no trace of the password may be among them.
@@ -102,6 +108,75 @@ void ProxyPasswordTest::hiveValue_readWhileStoreHasNone()
     QCOMPARE(reachable, m_keyring);
 }
 
+// The process that answers for the secret store on the session bus, or 0 when none does.
+qint64 storeDaemon()
+{
+    QProcess ask;
+    ask.start(u"dbus-send"_s, {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.DBus"_s,
+                               u"/org/freedesktop/DBus"_s,
+                               u"org.freedesktop.DBus.GetConnectionUnixProcessID"_s,
+                               u"string:org.freedesktop.secrets"_s});
+    if (!ask.waitForFinished() || ask.exitCode() != 0)
+        return 0;
+    const QByteArray reply = ask.readAllStandardOutput();
+    return reply.mid(reply.indexOf("uint32") + 6).trimmed().toLongLong();
+}
+
+// One step of the test below in a process of its own, as one start of the program: "save
+// PASSWORD" prints whether the store took it, "load" prints the password and whether the store
+// answered. A process keeps its connection to the store, which a stopped keyring leaves broken.
+QString passwordStep(const QString& hivePath, const QStringList& step)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), QStringList{u"--password-step"_s, hivePath} + step);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return u"failed: "_s + QString::fromUtf8(child.readAllStandardError());
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+}
+
+int runPasswordStep(const QString& hivePath, const QStringList& step)
+{
+    Hive::openCurrent(hivePath);
+    QTextStream out(stdout);
+    if (step.value(0) == u"save") {
+        out << (saveProxyPassword(step.value(1)) ? "stored" : "not stored") << Qt::endl;
+    } else {
+        bool reachable = false;
+        const QString password = loadProxySettings(&reachable).password;
+        out << password << (reachable ? " (store answered)" : " (no store)") << Qt::endl;
+    }
+    return 0;
+}
+
+// Saved while the keyring is gone, then the keyring comes back with the earlier password: the
+// later one is used, and moves into the keyring.
+void ProxyPasswordTest::newestPassword_winsWhenTheStoreComesBack()
+{
+    if (!m_keyring)
+        QSKIP("needs a keyring that can be stopped and started again");
+    const QString hive = Hive::current().path();
+    QCOMPARE(passwordStep(hive, {u"save"_s, u"первый"_s}), u"stored"_s);
+
+    const qint64 daemon = storeDaemon();
+    QVERIFY(daemon > 0);
+    QCOMPARE(::kill(pid_t(daemon), SIGTERM), 0);
+    QTRY_COMPARE(storeDaemon(), 0);
+    QCOMPARE(passwordStep(hive, {u"save"_s, u"второй"_s}), u"not stored"_s);
+    QCOMPARE(RegReadString(ProxySettingsKey, u"proxypass"_s), scrambled(u"второй"_s));
+
+    QProcess keyring;
+    keyring.start(u"gnome-keyring-daemon"_s,
+                  {u"--replace"_s, u"--unlock"_s, u"--components=secrets"_s});
+    keyring.write("zovrik");
+    keyring.closeWriteChannel();
+    QVERIFY(keyring.waitForFinished());
+    QTRY_VERIFY(storeDaemon() > 0);
+
+    QCOMPARE(passwordStep(hive, {u"load"_s}), u"второй (store answered)"_s);
+    QCOMPARE(RegReadString(ProxySettingsKey, u"proxypass"_s), QString());
+    QCOMPARE(passwordStep(hive, {u"load"_s}), u"второй (store answered)"_s);
+}
+
 void ProxyPasswordTest::scrambleByte_isASettingWithTheBuiltInDefault_data()
 {
     QTest::addColumn<int>("stored"); // -1: missing
@@ -125,6 +200,14 @@ void ProxyPasswordTest::scrambleByte_isASettingWithTheBuiltInDefault()
     QCOMPARE(loadProxySettings().password, u"пароль"_s);
 }
 
-QTEST_GUILESS_MAIN(ProxyPasswordTest)
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.value(1) == u"--password-step"_s)
+        return runPasswordStep(arguments.value(2), arguments.mid(3));
+    ProxyPasswordTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_proxypassword.moc"
