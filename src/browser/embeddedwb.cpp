@@ -130,7 +130,7 @@ void TEmbeddedWB::Navigate(const QString& url)
     if (address.isValid() && !(web && address.host().isEmpty()))
         page->load(address);
     else
-        showErrorPage(); // the engine would silently refuse to go there at all
+        showErrorPage(errorPageHtml()); // the engine would silently refuse to go there at all
 }
 
 void TEmbeddedWB::Stop()
@@ -208,8 +208,12 @@ void TEmbeddedWB::onLoadingChanged(const QWebEngineLoadingInfo& info)
                               info.errorCode() == 407;
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
         (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain || proxyRefused)) {
-        if (!wasErrorPage && info.errorCode() != ErrAborted && m_options.errorDocument)
-            showErrorPage();
+        if (!wasErrorPage && info.errorCode() != ErrAborted) {
+            if (m_options.errorDocument)
+                showErrorPage(errorPageHtml());
+            else if (proxyRefused) // the engine shows the proxy's page; no page is what is meant
+                showErrorPage(QString());
+        }
         return;
     }
     // Documents that run no user scripts (about:blank) never report their load event.
@@ -231,8 +235,11 @@ void TEmbeddedWB::onNewWindowRequested(QWebEngineNewWindowRequest& request)
 {
     // Never opened in the engine: either refused or handed to the system's browser.
     const QUrl url = request.requestedUrl();
-    deliver([this, url] {
-        bool cancel = m_options.refuseNewWindows;
+    const bool userInitiated = request.isUserInitiated();
+    deliver([this, url, userInitiated] {
+        // The engine's default, as every browser's today: a window the user did not click for
+        // (a page's script opening one as it loads) stays closed.
+        bool cancel = m_options.refuseNewWindows || !userInitiated;
         emit NewWindow(url, &cancel);
         const QString scheme = url.scheme();
         if (!cancel && (scheme == u"http" || scheme == u"https" || scheme == u"mailto"))
@@ -263,16 +270,16 @@ void TEmbeddedWB::onProxyAuthenticationRequired(const QUrl&, QAuthenticator* aut
     authenticator->setPassword(m_proxyPassword);
 }
 
-void TEmbeddedWB::showErrorPage()
+void TEmbeddedWB::showErrorPage(const QString& html)
 {
     // Loaded from the event loop, not from inside the engine's report of the failure.
     m_errorPage = ErrorPage::Scheduled;
     const quint64 request = m_loadRequest;
-    QTimer::singleShot(0, this, [this, request] {
+    QTimer::singleShot(0, this, [this, request, html] {
         if (request != m_loadRequest || m_errorPage != ErrorPage::Scheduled)
             return;
         m_errorPage = ErrorPage::Loading;
-        m_page->setHtml(errorPageHtml());
+        m_page->setHtml(html);
     });
 }
 

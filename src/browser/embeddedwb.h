@@ -27,7 +27,7 @@ struct BrowserOptions
     // of a white page, as the captcha pane needs it, instead of centred on a dark one.
     bool plainImageDocuments = false;
     // A page that cannot be reached is replaced by the control's own error document, whose text
-    // callers recognise; without it the control shows nothing.
+    // callers recognise; without it the control shows nothing (nor the proxy's refusal page).
     bool errorDocument = true;
 };
 
@@ -119,8 +119,9 @@ public:
 signals:
     // A document has finished loading: once per frame document, the top frame's last.
     void DocumentComplete(const QUrl& url, bool isTopFrame);
-    // The page asks for a new window. `*cancel` starts as options().refuseNewWindows; when it is
-    // false after the handlers, the address opens in the system's web browser.
+    // The page asks for a new window. `*cancel` starts true when options().refuseNewWindows is
+    // set or the user did not start the request (by a click or a key); when it is false after
+    // the handlers, an http, https or mailto address opens in the system's web browser.
     void NewWindow(const QUrl& url, bool* cancel);
     // Busy() has turned false: a load has ended, the grace after a click or script has passed
     // without a navigation, or the control was stopped. Sent from the event loop, and only when
@@ -143,7 +144,8 @@ private:
     void onNewWindowRequested(QWebEngineNewWindowRequest& request);
     void onProxyAuthenticationRequired(const QUrl& url, QAuthenticator* authenticator,
                                        const QString& proxyHost);
-    void showErrorPage();
+    // Replaces a page that could not load: with the error document, or with an empty one.
+    void showErrorPage(const QString& html);
     void deliver(std::function<void()> event);
     void deliverHeldEvents();
     static void releaseHeldEvents();

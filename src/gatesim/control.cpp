@@ -28,7 +28,7 @@ QString help()
         "  GET /control/reset                  forget everything, switches back to the start "
         "values\n"
         "Switches: proxy_auth=user:pass, submit_delay_ms=N, submit_never=0|1, page_delay_ms=N,\n"
-        "  page_never=0|1, refuse_host=host,..., framed=id,..., update_build=N|none,\n"
+        "  page_never=0|1, refuse_host=host,..., framed=id,..., update_build=N|none, popups=0|1,\n"
         "  error=id:N|id:off|off (N >= 1: the gateway's N-th other error phrase, 0: no known "
         "phrase).\n"
         "A phone number ending in six zeros and a digit N asks for answer N as well.\n");

@@ -27,10 +27,18 @@ QString siteUrl(const QString& path)
     return QStringLiteral("http://") + str(HomeSite::Host) + path;
 }
 
+// What an advertising page does as it loads.
+QString popupScript()
+{
+    return QStringLiteral("\n<script type=\"text/javascript\">window.open('%1', 'ad');</script>")
+        .arg(siteUrl(QStringLiteral("/zvrk/ad.html")));
+}
+
 } // namespace
 
-Reply homeSiteReply(const QString& path, const QString& updateBuild)
+Reply homeSiteReply(const QString& path, const Switches& switches)
 {
+    const QString popup = switches.popups ? popupScript() : QString();
     static const QRegularExpression bannerPage(
         QStringLiteral("^%1([1-4])%2$")
             .arg(QRegularExpression::escape(str(HomeSite::BannerPathPrefix)),
@@ -41,14 +49,16 @@ Reply homeSiteReply(const QString& path, const QString& updateBuild)
         return htmlReply(
             page(QStringLiteral("<a href=\"%1\" target=\"_blank\"><img src=\"/zvrk/img/rb%2.png\""
                                 " width=\"485\" height=\"109\" border=\"0\" alt=\"\"></a>")
-                     .arg(siteUrl(QStringLiteral("/zvrk/")), match.captured(1))));
+                     .arg(siteUrl(QStringLiteral("/zvrk/")), match.captured(1))
+                 + popup));
     if (const auto match = bannerPicture.match(path); match.hasMatch())
         return pngReply(bannerPng(match.captured(1).toInt()));
     if (path == str(HomeSite::TextBannerPath))
         return htmlReply(
             page(QStringLiteral("<a href=\"%1\" target=\"_blank\">Zovrik: бесплатные SMS на"
                                 " телефоны МТС, Билайн, МегаФон и TELE2</a>")
-                     .arg(siteUrl(QStringLiteral("/zvrk/")))));
+                     .arg(siteUrl(QStringLiteral("/zvrk/")))
+                 + popup));
     if (path == str(HomeSite::CounterPath))
         // The counter tries to open windows both by script and by a link with a new-window target;
         // the program refuses them all.
@@ -64,11 +74,14 @@ Reply homeSiteReply(const QString& path, const QString& updateBuild)
         return pngReply(plainPng(1, 1, QStringLiteral("#ffffff")));
     if (path == u"/zvrk/stat/popup.html")
         return htmlReply(page(QStringLiteral("Статистика посещений")));
+    if (path == u"/zvrk/ad.html")
+        return htmlReply(page(QStringLiteral("Реклама")));
     if (path == str(HomeSite::UpdatePath))
         // The program reads every digit of this page's text: no digits but the build number.
-        return htmlReply(page(updateBuild.isEmpty()
-                                  ? QStringLiteral("Сведения об обновлениях временно недоступны.")
-                                  : str(HomeSite::UpdateMarker) + updateBuild));
+        return htmlReply(page((switches.updateBuild.isEmpty()
+                                   ? QStringLiteral("Сведения об обновлениях временно недоступны.")
+                                   : str(HomeSite::UpdateMarker) + switches.updateBuild)
+                              + popup));
     if (path == str(HomeSite::DownloadPath)) {
         Reply reply{200,
                     QByteArrayLiteral("application/octet-stream"),

@@ -48,13 +48,16 @@ int main(int argc, char* argv[])
         {QStringLiteral("error"),
          QStringLiteral("id:N, answer gateway id's submissions with answer N.")},
     };
-    const QStringList flags{QStringLiteral("submit-never"), QStringLiteral("page-never")};
+    const QStringList flags{QStringLiteral("submit-never"), QStringLiteral("page-never"),
+                            QStringLiteral("popups")};
     for (const auto& [name, description] : valued)
         parser.addOption(QCommandLineOption(name, description, QStringLiteral("value")));
     parser.addOption(
         QCommandLineOption(flags[0], QStringLiteral("Never answer form submissions.")));
     parser.addOption(
         QCommandLineOption(flags[1], QStringLiteral("Never answer gateway start pages.")));
+    parser.addOption(QCommandLineOption(
+        flags[2], QStringLiteral("Banner, text banner and update pages open a window on load.")));
     parser.process(app);
 
     Switches initial;

@@ -97,11 +97,11 @@ void GateServer::handle(const httplib::Request& request, httplib::Response& resp
         }
     }
     bool refused = false;
-    QString updateBuild;
+    Switches switches;
     {
         std::lock_guard lock(m_lock);
         refused = m_switches.refusedHosts.contains(host);
-        updateBuild = m_switches.updateBuild;
+        switches = m_switches;
     }
     if (refused) {
         dropConnection(findConnectionSocket(request.local_port, request.remote_port));
@@ -111,7 +111,7 @@ void GateServer::handle(const httplib::Request& request, httplib::Response& resp
     if (site)
         send(serveGateway(*site, request, url), response);
     else if (home)
-        send(homeSiteReply(url.path(), updateBuild), response);
+        send(homeSiteReply(url.path(), switches), response);
     else
         send(textReply(502, QStringLiteral("zovrik-gatesim: no such host: %1").arg(host)),
              response);

@@ -53,11 +53,11 @@ QString Switches::apply(const QString& rawName, const QString& value)
         if (!ms)
             return bad();
         (name == u"submit_delay_ms" ? submitDelayMs : pageDelayMs) = *ms;
-    } else if (name == u"submit_never" || name == u"page_never") {
+    } else if (name == u"submit_never" || name == u"page_never" || name == u"popups") {
         const auto on = parseBool(value);
         if (!on)
             return bad();
-        (name == u"submit_never" ? submitNever : pageNever) = *on;
+        (name == u"submit_never" ? submitNever : name == u"page_never" ? pageNever : popups) = *on;
     } else if (name == u"refuse_host") {
         refusedHosts = commaList(value);
     } else if (name == u"framed") {
@@ -116,5 +116,6 @@ QJsonObject Switches::toJson() const
         {QStringLiteral("update_build"),
          updateBuild.isEmpty() ? QStringLiteral("none") : updateBuild},
         {QStringLiteral("error"), errorObject},
+        {QStringLiteral("popups"), popups},
     };
 }

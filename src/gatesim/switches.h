@@ -18,6 +18,7 @@ struct Switches
     QStringList refusedHosts; // connections asking for these hosts are closed unanswered
     QStringList framed;       // gateway ids whose start page carries frames
     QString updateBuild = QStringLiteral("130"); // digits on the update page; empty: no marker
+    bool popups = false; // the banner, text banner and update pages open a window as they load
     QMap<QString, int> errors; // gateway id -> requested answer number (answers.h)
 
     // Applies one switch. Returns an error text for an unknown name or a bad value, in which case

@@ -184,14 +184,17 @@ std::optional<bool> ProxyApplyTest::loadGatewayPage()
 
 void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy_data()
 {
+    QTest::addColumn<bool>("login"); // the program has a login for the proxy
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("loads");
-    QTest::newRow("right") << u"пароль 1"_s << true;
-    QTest::newRow("wrong") << u"пароль 2"_s << false;
+    QTest::newRow("right") << true << u"пароль 1"_s << true;
+    QTest::newRow("wrong") << true << u"пароль 2"_s << false;
+    QTest::newRow("none given") << false << QString() << false;
 }
 
 void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy()
 {
+    QFETCH(bool, login);
     QFETCH(QString, password);
     QFETCH(bool, loads);
     QVERIFY(m_simulator.set(u"proxy_auth=zovrik:"_s +
@@ -201,7 +204,7 @@ void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy()
     RegWriteString(ProxySettingsKey, u"proxyuser"_s, u"zovrik"_s);
     saveProxyPassword(password);
     RegWriteBool(ProxySettingsKey, u"EnableProxy"_s, true);
-    RegWriteBool(ProxySettingsKey, u"ProxyAuth"_s, true);
+    RegWriteBool(ProxySettingsKey, u"ProxyAuth"_s, login);
     openWindow();
 
     // WB and PIC through the gateway page and its captcha.
@@ -225,6 +228,8 @@ void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy()
         QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty() && !wb->Busy(), LoadTimeoutMs);
         if (loads)
             QVERIFY(!wb->pageText().contains(TEmbeddedWB::ErrorPageText));
+        else // not the proxy's refusal page: a side page that cannot load shows nothing
+            QCOMPARE(wb->pageText(), QString());
         QCOMPARE(gatewayCount(ids[i], u"pageLoads"_s), loads ? 1 : 0);
     }
     // Turned-down credentials are not tried again and again (the engine would try some thirty

@@ -11,6 +11,7 @@
 #include "rules/proxysettings.h"
 #include "rules/registry.h"
 #include "rules/sidepagelogic.h"
+#include "systembrowser.h"
 #include "userinput.h"
 #include "widgets/shellopen.h"
 
@@ -61,6 +62,7 @@ private slots:
     void updatePage_data();
     void updatePage();
     void counterPopups_openNothing();
+    void homePagePopups_openOnlyWhatTheUserClicks();
     void unreachableBanner_showsNoErrorPage();
     void testPanel_rightClickListsElements();
     void testPanel_setsValueAndClicksByLine();
@@ -243,6 +245,41 @@ void SidePagesTest::counterPopups_openNothing()
     QCOMPARE(int(QApplication::topLevelWidgets().size()), windowsBefore);
     QVERIFY(homePaths(u"popup"_s).isEmpty());
     disconnect(browser(u"WBInternetCounter"_s), &TEmbeddedWB::NewWindow, this, nullptr);
+}
+
+// Home-site pages that open a window as they load open nothing; the user's click on the banner
+// opens its link in the desktop's browser, once.
+void SidePagesTest::homePagePopups_openOnlyWhatTheUserClicks()
+{
+    SystemBrowser systemBrowser;
+    QVERIFY(setSwitch(u"popups=1"_s));
+    QStringList asked; // the controls whose page asked for a new window
+    for (const QString& name : {u"BAN"_s, u"BANTEXT"_s, u"WBUPDATE"_s})
+        connect(browser(name), &TEmbeddedWB::NewWindow, this,
+                [&asked, name](const QUrl& url, bool*) {
+                    if (url.path() == u"/zvrk/ad.html")
+                        asked.append(name);
+                });
+    m_window->LoadSidePages();
+    m_window->LoadUpdatePage();
+    QVERIFY(waitFor([&] { return asked.size() == 3; }));
+    QCOMPARE(systemBrowser.opened, QList<QUrl>());
+    QVERIFY(homePaths(u"ad"_s).isEmpty());
+
+    TEmbeddedWB* banner = browser(u"BAN"_s);
+    const QPoint onPicture(100, 50);
+    // The engine takes a click once the banner's picture is on screen.
+    QVERIFY(waitFor([&] {
+        return !banner->Busy() && banner->grab().toImage().pixelColor(onPicture) != Qt::white;
+    }));
+    QTest::mouseClick(banner->focusProxy(), Qt::LeftButton, {}, onPicture);
+    QVERIFY(waitFor([&] { return !systemBrowser.opened.isEmpty(); }));
+    QCOMPARE(systemBrowser.opened, QList<QUrl>{QUrl(homeSiteUrl(u"/zvrk/"_s))});
+    banner->pageText(); // a round trip to the page: a second opening would be in by now
+    QCOMPARE(systemBrowser.opened.size(), 1);
+    QVERIFY(setSwitch(u"popups=0"_s));
+    for (const QString& name : {u"BAN"_s, u"BANTEXT"_s, u"WBUPDATE"_s})
+        disconnect(browser(name), &TEmbeddedWB::NewWindow, this, nullptr);
 }
 
 void SidePagesTest::unreachableBanner_showsNoErrorPage()

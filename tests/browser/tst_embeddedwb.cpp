@@ -1,6 +1,7 @@
 #include "browser/browserprofile.h"
 #include "browser/embeddedwb.h"
 #include "browsertestmain.h"
+#include "systembrowser.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -66,7 +67,9 @@ function onSend() { document.forms[0].submit(); }
 </script></head><body><form method="post" action="/answer">
 <input type="hidden" name="phone" value="via onSend"></form></body></html>)HTML"));
         m_server.Get("/popup", page(R"HTML(<html><body onload="window.open('/frame1')">
-<a href="/frame2" target="_blank">new window</a></body></html>)HTML"));
+<a href="/frame2" target="_blank" style="display:block;width:200px;height:40px;background:#00f">new
+window</a>
+</body></html>)HTML"));
         m_server.Get("/alert", page(R"HTML(<html><body onload="alert('hello');
 document.title = confirm('sure?') ? 'confirmed' : 'refused';">After the box</body></html>)HTML"));
         m_server.Get("/spin", page(R"HTML(<html><head><script>
@@ -160,20 +163,6 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, int> m_hits;
     std::string m_userAgent;
-};
-
-// Stands in for the system's web browser while it lives.
-class SystemBrowser : public QObject
-{
-    Q_OBJECT
-public:
-    SystemBrowser() { QDesktopServices::setUrlHandler(u"http"_s, this, "open"); }
-    ~SystemBrowser() override { QDesktopServices::unsetUrlHandler(u"http"_s); }
-
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.append(url); }
 };
 
 // Runs the event loop until `done` holds. Unlike QTest::qWaitFor it never sleeps with events
@@ -521,14 +510,26 @@ void EmbeddedWBTest::newWindow_refusedOrHandedToSystemBrowser()
     for (int i = 0; i < all.size(); ++i)
         if (all.at(i).tagName == u"A")
             link = i;
-    wb->click(link); // a link with a new-window target
+    wb->click(link); // the program's own click on a link with a new-window target
     QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, LoadTimeoutMs);
     QCOMPARE(spy.at(1).at(0).toUrl(), QUrl(m_server->url(u"/frame2"_s)));
 
-    QCOMPARE(initialCancel, (QList<bool>{refuse, refuse}));
-    const QList<QUrl> expectOpened{QUrl(m_server->url(u"/frame1"_s)),
-                                   QUrl(m_server->url(u"/frame2"_s))};
-    QCOMPARE(systemBrowser.opened, refuse ? QList<QUrl>() : expectOpened);
+    // The user's click on the same link.
+    const QVariantList centre = wb->execScript(
+        u"(() => { const r = document.querySelector('a').getBoundingClientRect();"
+        " return [r.x + r.width / 2, r.y + r.height / 2]; })()"_s).toList();
+    QCOMPARE(centre.size(), 2);
+    const QPoint point(centre.at(0).toInt(), centre.at(1).toInt());
+    // The engine takes input once the page is on screen: the link's blue is drawn.
+    QVERIFY(waitUntil([&] { return wb->grab().toImage().pixelColor(point) == Qt::blue; }));
+    QTest::mouseClick(wb->focusProxy(), Qt::LeftButton, {}, point);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 3, LoadTimeoutMs);
+    QCOMPARE(spy.at(2).at(0).toUrl(), QUrl(m_server->url(u"/frame2"_s)));
+
+    // Only a window the user asked for opens, where the control lets any open.
+    QCOMPARE(initialCancel, (QList<bool>{true, true, refuse}));
+    QCOMPARE(systemBrowser.opened,
+             refuse ? QList<QUrl>() : QList<QUrl>{QUrl(m_server->url(u"/frame2"_s))});
     // The control itself stays where it was.
     QTRY_VERIFY_WITH_TIMEOUT(!wb->Busy(), LoadTimeoutMs);
     QCOMPARE(wb->url().path(), u"/popup"_s);
