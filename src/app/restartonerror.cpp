@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/notice.h"
+#include "platform/onecopy.h"
 #include "platform/processrestart.h"
 #include "rules/restartguard.h"
 
@@ -23,6 +24,8 @@ void RestartOnError(QObject*, const QString& error)
     const RestartGuard::Decision decision =
         RestartGuard::decide(qgetenv(RestartGuard::EnvironmentVariable), Application::uptimeMs());
     if (decision.restart) {
+        // The next copy must find the settings file free, though this one has not ended yet.
+        OneCopy::release();
         if (!startOwnExecutable(QString::fromLatin1(RestartGuard::EnvironmentVariable),
                                 QString::number(decision.failures)))
             showNotice(

@@ -5,7 +5,9 @@
 #include "book/editwindow.h"
 #include "extras/aboutwindow.h"
 #include "platform/hive.h"
+#include "platform/onecopy.h"
 #include "proxy/optionwindow.h"
+#include "widgets/dialogconventions.h"
 
 #include <cstdlib>
 #include <memory>
@@ -18,13 +20,26 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     QGuiApplication::setApplicationDisplayName(u"Zovrik"_s);
-    if (!openSettingsHive(Hive::defaultPath()))
-        return EXIT_FAILURE;
 
     // Created once, in this order, and kept for the whole run. The main window's creation
     // installs the error handler, so an error from here on restarts the program like one from
     // any event handler. The dialogs belong to the main window and go with it.
     std::unique_ptr<TfmMain> fmMain;
+
+    // A second start on the same settings file brings this copy's window to the front (its open
+    // dialog, if any) and ends before it touches the settings.
+    const bool firstCopy = OneCopy::claim(Hive::defaultPath(), [&fmMain] {
+        if (QWidget* window = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                 : fmMain.get()) {
+            window->showNormal();
+            bringToFront(window);
+        }
+    });
+    if (!firstCopy)
+        return EXIT_SUCCESS;
+    if (!openSettingsHive(Hive::defaultPath()))
+        return EXIT_FAILURE;
+
     try {
         fmMain = std::make_unique<TfmMain>();
         fmMain->setAboutWindow(new TfmAbout(fmMain.get()));

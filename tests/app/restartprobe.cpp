@@ -2,11 +2,13 @@
 // restart handler and fails in an event handler while the budget file in its folder
 // ($ZOVRIK_PROBE_DIR) lasts. Each start is recorded in "starts" (one line: the failure streak it
 // inherited), each notice in "notices" (one line), a run without failure in "normal", and a file
-// its predecessor held open, found open in this process, in "inherited".
+// its predecessor held open, found open in this process, in "inherited". Like the program it
+// claims its settings file first; a start refused for another running copy goes to "refused".
 
 #include "app/application.h"
 #include "app/notice.h"
 #include "app/restartonerror.h"
+#include "platform/onecopy.h"
 #include "rules/restartguard.h"
 
 #include <QDir>
@@ -65,6 +67,11 @@ int main(int argc, char* argv[])
     folder = qEnvironmentVariable("ZOVRIK_PROBE_DIR");
     if (folder.isEmpty())
         return 2;
+    // As the program does: one copy per settings file, handed over by the restart.
+    if (!OneCopy::claim(QDir(folder).filePath(u"hive.sqlite"_s), {})) {
+        appendLine(u"refused"_s, u"another copy runs"_s);
+        return 0;
+    }
     appendLine(u"starts"_s, QString::fromLatin1(qgetenv(RestartGuard::EnvironmentVariable)));
     checkAndHoldFile();
     setNoticeSink([](const QString& text) { appendLine(u"notices"_s, text); });

@@ -136,6 +136,7 @@ void RestartTest::escapedError_restartsOnceThenRunsNormally()
     // The failing first start, then the restart: it learned of the one failure before it.
     QCOMPARE(lines(file(u"starts"_s)), QStringList({QString(), u"1"_s}));
     QVERIFY(!QFile::exists(file(u"notices"_s)));
+    QVERIFY(!QFile::exists(file(u"refused"_s))); // the failing copy handed its settings file on
     QCOMPARE(lines(file(u"inherited"_s)), QStringList());
 }
 
@@ -146,6 +147,7 @@ void RestartTest::recurringError_stopsAtTheLimitAndTellsOnce()
     QTRY_VERIFY_WITH_TIMEOUT(runningProbes().isEmpty(), 30000);
 
     QCOMPARE(lines(file(u"starts"_s)), QStringList({QString(), u"1"_s, u"2"_s}));
+    QVERIFY(!QFile::exists(file(u"refused"_s)));
     QCOMPARE(lines(file(u"notices"_s)),
              QStringList{u"Zovrik остановлен: ошибка повторяется при каждом запуске.\\n\\n"
                          u"probe failure"_s});
