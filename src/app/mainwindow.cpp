@@ -3,10 +3,9 @@
 #include "app/application.h"
 #include "app/programicon.h"
 #include "app/restartonerror.h"
-#include "platform/hive.h"
 #include "rules/catalogue.h"
 #include "rules/product.h"
-#include "rules/registry.h"
+#include "rules/zonemap.h"
 #include "ui_mainwindow.h"
 #include "widgets/arialfont.h"
 #include "widgets/shellopen.h"
@@ -20,8 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-constexpr int TrustedSitesZone = 2;
 
 QFont underlined(QFont font)
 {
@@ -139,12 +136,7 @@ void TfmMain::FormCreate()
     QGuiApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QString::fromUtf16(Product::DesktopId));
 
-    // Written again at every start, so that a removed entry comes back. One transaction: each
-    // commit waits for the disk.
-    Hive::Transaction zoneMap(Hive::current());
-    for (const Gateway& gateway : GatewayCatalogue())
-        RegWriteInteger(gateway.zoneMapKey(), u"http"_s, TrustedSitesZone);
-    zoneMap.commit();
+    WriteZoneMap();
 
     ApplyProxySettings(); // before any page is asked for
     LoadSidePages();
