@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Zovrik needs from Debian 12, then configures and builds it (incrementally).
-# Sourced by run.sh and test.sh; BUILD_DIR names the build folder. With SKIP_BUILD set it only
-# installs (scripts/bench.sh builds its own way).
+# Sourced by run.sh and test.sh; BUILD_DIR names the build folder, CMAKE_ARGS adds to its first
+# configuration. With SKIP_BUILD set it only installs (scripts/bench.sh builds its own way).
 set -euo pipefail
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,6 +15,7 @@ PACKAGES=(
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
   fonts-liberation xvfb xauth xdotool curl jq procps
   dpkg-dev desktop-file-utils appstream lintian
+  clang libclang-rt-14-dev
 )
 
 missing_packages() {
@@ -49,9 +50,15 @@ install_packages() {
 
 build() {
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    # shellcheck disable=SC2086 # CMAKE_ARGS holds several arguments
+    cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
   fi
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
+
+# The fuzz targets, built with clang in a folder of their own beside BUILD_DIR.
+build_fuzz_targets() {
+  BUILD_DIR=$BUILD_DIR-fuzz CMAKE_ARGS="-DZOVRIK_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++" build
 }
 
 install_packages

@@ -63,10 +63,15 @@ QStringList keyParts(const QString& key)
     return parts;
 }
 
+// Whether a failure while the health check reads the file means the file's content is refused:
+// not a database, corrupt, or a database SQLite cannot use (a plain SQLITE_ERROR there: an
+// unsupported file format, tables of our version missing). Locks, I/O, rights and memory are
+// troubles of the moment, not of the file.
 bool isBrokenFileError(int code)
 {
     const int primary = code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
+           primary == SQLITE_FORMAT;
 }
 
 // An SQLite failure, with the result code kept so that the opening can tell a broken file from
@@ -233,7 +238,9 @@ struct Hive::Impl
             Statement version(db, "PRAGMA user_version");
             version.next();
             const qint64 schema = version.integer(0);
-            Statement check(db, "PRAGMA quick_check");
+            // The full check: the quicker one passes indexes out of step with their tables,
+            // which fail the first write instead (a few milliseconds for a book of 10,000).
+            Statement check(db, "PRAGMA integrity_check");
             if (!check.next() || check.text(0) != u"ok"_s)
                 return false;
             if (schema == SchemaVersion) {
@@ -305,18 +312,20 @@ struct Hive::Impl
     qint64 ensureKey(const QStringList& parts)
     {
         std::optional<qint64> parent;
-        QString path;  // as stored: an existing parent keeps its first spelling
+        QString path;      // as stored: an existing parent keeps its first spelling
+        QString requested; // as asked for, which lookups fold, whatever a damaged file stores
         for (const QString& part : parts) {
             const QString spelled = path.isEmpty() ? part : path + u'\\' + part;
+            requested = requested.isEmpty() ? part : requested + u'\\' + part;
             Statement insert(db, "INSERT INTO hive_keys (parent, name, path, folded) "
                                  "VALUES (?, ?, ?, ?) ON CONFLICT (folded) DO NOTHING");
             if (parent)
                 insert.bind(*parent);
             else
                 insert.bindNull();
-            insert.bind(part).bind(spelled).bind(fold(spelled)).run();
+            insert.bind(part).bind(spelled).bind(fold(requested)).run();
             Statement find(db, "SELECT id, path FROM hive_keys WHERE folded = ?");
-            find.bind(fold(spelled));
+            find.bind(fold(requested));
             if (!find.next())
                 throw RegistryError("Settings hive: a key vanished while it was being created");
             parent = find.integer(0);

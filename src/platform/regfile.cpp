@@ -31,7 +31,14 @@ QByteArray escaped(const QByteArray& text)
     return out;
 }
 
-// A quoted line cannot hold a line break, and the editor knows no escape for one (nor for
+// A value name has no hex form: its line breaks go as the \r and \n escapes that the editor,
+// like our reader, reads back, so that an exported file always reads again.
+QByteArray escapedName(const QByteArray& name)
+{
+    return escaped(name).replace('\r', "\\r").replace('\n', "\\n");
+}
+
+// A quoted line cannot hold a line break, and the editor writes no escape for one (nor for
 // NUL); such a string is written as hex(1) data, which every reader takes back unchanged.
 bool fitsQuoted(const QByteArray& text)
 {
@@ -65,7 +72,7 @@ void appendHex(QByteArray& out, qsizetype column, const RegValue& value)
 void appendValue(QByteArray& out, const RegValue& value)
 {
     const QByteArray name =
-        value.name.isEmpty() ? QByteArray("@=") : '"' + escaped(toCp1251(value.name)) + "\"=";
+        value.name.isEmpty() ? QByteArray("@=") : '"' + escapedName(toCp1251(value.name)) + "\"=";
     out += name;
     if (value.type == RegType::String && fitsQuoted(value.data))
         out += '"' + escaped(value.data) + '"';

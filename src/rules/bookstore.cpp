@@ -58,14 +58,15 @@ void sortBook(QList<BookEntry>& entries)
 
 QList<BookEntry> LoadBook()
 {
-    const QString key = bookKey();
-    const qint32 count = std::min(RegReadInteger(key, u"ItemsCount"_s), MaxLoadedEntries);
+    const RegKeyReader book(bookKey());
+    const qint32 count = std::min(book.readInteger(u"ItemsCount"_s), MaxLoadedEntries);
     QList<BookEntry> entries;
+    entries.reserve(std::max(count, 0));
     for (qint32 i = 0; i < count; ++i) {
         // An entry goes in even when all three values are missing: it shows as an empty row.
-        entries.append({StripLineBreaks(RegReadString(key, u"name%1"_s.arg(i))),
-                        StripLineBreaks(RegReadString(key, u"phone%1"_s.arg(i))),
-                        StripLineBreaks(RegReadString(key, u"operator%1"_s.arg(i)))});
+        entries.append({StripLineBreaks(book.readString(u"name%1"_s.arg(i))),
+                        StripLineBreaks(book.readString(u"phone%1"_s.arg(i))),
+                        StripLineBreaks(book.readString(u"operator%1"_s.arg(i)))});
     }
     sortBook(entries);
     return entries;

@@ -15,9 +15,8 @@ namespace {
 
 // A number is read as the registry reads a DWORD into a four-byte buffer: shorter data fills
 // its low bytes, longer data does not fit and is an error like a wrong type.
-qint32 readNumber(const QString& key, const QString& name)
+qint32 numberOf(const RegValue* value, const QString& key, const QString& name)
 {
-    const std::optional<RegValue> value = Hive::current().value(key, name);
     if (!value)
         return 0;
     if (value->type != RegType::DWord || value->data.size() > 4)
@@ -25,6 +24,23 @@ qint32 readNumber(const QString& key, const QString& name)
     QByteArray bytes = value->data;
     bytes.resize(4, '\0');
     return qFromLittleEndian<qint32>(bytes.constData());
+}
+
+qint32 readNumber(const QString& key, const QString& name)
+{
+    const std::optional<RegValue> value = Hive::current().value(key, name);
+    return numberOf(value ? &*value : nullptr, key, name);
+}
+
+QString stringOf(const RegValue* value, const QString& key, const QString& name)
+{
+    if (!value || value->data.isEmpty())
+        return {};
+    if (value->type != RegType::String && value->type != RegType::ExpandString)
+        wrongType(key, name);
+    // Text ends at its first terminator, as a C string does; imported data may carry one.
+    const qsizetype end = value->data.indexOf('\0');
+    return fromCp1251(QByteArrayView(value->data).first(end < 0 ? value->data.size() : end));
 }
 
 void writeNumber(const QString& key, const QString& name, qint32 number)
@@ -39,13 +55,7 @@ void writeNumber(const QString& key, const QString& name, qint32 number)
 QString RegReadString(const QString& key, const QString& name)
 {
     const std::optional<RegValue> value = Hive::current().value(key, name);
-    if (!value || value->data.isEmpty())
-        return {};
-    if (value->type != RegType::String && value->type != RegType::ExpandString)
-        wrongType(key, name);
-    // Text ends at its first terminator, as a C string does; imported data may carry one.
-    const qsizetype end = value->data.indexOf('\0');
-    return fromCp1251(QByteArrayView(value->data).first(end < 0 ? value->data.size() : end));
+    return stringOf(value ? &*value : nullptr, key, name);
 }
 
 qint32 RegReadInteger(const QString& key, const QString& name)
@@ -72,4 +82,22 @@ void RegWriteInteger(const QString& key, const QString& name, qint32 value)
 void RegWriteBool(const QString& key, const QString& name, bool value)
 {
     writeNumber(key, name, value ? 1 : 0);
+}
+
+RegKeyReader::RegKeyReader(const QString& key) : m_key(key)
+{
+    for (RegValue& value : Hive::current().values(key))
+        m_values.insert(value.name.toUpper(), std::move(value));
+}
+
+QString RegKeyReader::readString(const QString& name) const
+{
+    const auto found = m_values.constFind(name.toUpper());
+    return stringOf(found == m_values.cend() ? nullptr : &*found, m_key, name);
+}
+
+qint32 RegKeyReader::readInteger(const QString& name) const
+{
+    const auto found = m_values.constFind(name.toUpper());
+    return numberOf(found == m_values.cend() ? nullptr : &*found, m_key, name);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/hive.h"
+
+#include <QHash>
 #include <QString>
 
 // The six settings functions. Keys are paths under HKEY_CURRENT_USER of the process-wide hive.
@@ -14,3 +17,18 @@ bool RegReadBool(const QString& key, const QString& name);
 void RegWriteString(const QString& key, const QString& name, const QString& text);
 void RegWriteInteger(const QString& key, const QString& name, qint32 value);
 void RegWriteBool(const QString& key, const QString& name, bool value);
+
+// The values of one key read from the hive at once, answering as RegReadString and
+// RegReadInteger would have at that moment: for readers of many values of one key (the book),
+// which would otherwise look the key up again for every value.
+class RegKeyReader
+{
+public:
+    explicit RegKeyReader(const QString& key);
+    QString readString(const QString& name) const;
+    qint32 readInteger(const QString& name) const;
+
+private:
+    QString m_key;
+    QHash<QString, RegValue> m_values; // by name in upper case, as the hive matches names
+};

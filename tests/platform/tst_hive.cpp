@@ -127,6 +127,7 @@ private slots:
     void earlierBrokenFileIsNotOverwritten();
     void healthyHiveIsKept_data();
     void healthyHiveIsKept();
+    void damagedKeySpelling_losesNoWrite();
 
     void filesAreTheOwnersOnly_data();
     void filesAreTheOwnersOnly();
@@ -372,6 +373,10 @@ void TestHive::brokenFileMovedAside_data()
     QTest::newRow("overwritten page") << u"overwritten"_s;
     QTest::newRow("overwritten page, change in -wal") << u"overwritten+wal"_s;
     QTest::newRow("another program's database") << u"foreign"_s;
+    // Found by fuzzing: a header SQLite refuses ("unsupported file format"), and a hive whose
+    // index is out of step with its table, which only the full check sees.
+    QTest::newRow("unknown schema format") << u"schema format"_s;
+    QTest::newRow("index out of step") << u"index"_s;
 }
 
 void TestHive::brokenFileMovedAside()
@@ -387,6 +392,8 @@ void TestHive::brokenFileMovedAside()
         writeFile(m_path, "ZVRK\x01\x02");
     } else if (damage == u"foreign"_s) {
         makeForeignDatabase(m_path);
+    } else if (damage == u"index"_s) {
+        writeFile(m_path, readFile(QStringLiteral(ZOVRIK_TEST_DATA) + u"/fuzz/hive/index-out-of-step"_s));
     } else {
         makeFilledHive(m_path);
         if (damage == u"overwritten+wal"_s)
@@ -395,6 +402,8 @@ void TestHive::brokenFileMovedAside()
         QVERIFY(bytes.size() > 16 * 4096);
         if (damage == u"truncated"_s)
             bytes.truncate(bytes.size() / 2 + 1000);
+        else if (damage == u"schema format"_s)
+            bytes.replace(44, 4, QByteArray(4, '\xff'));
         else
             bytes.replace(bytes.size() / 4096 / 2 * 4096, 4096, QByteArray(4096, '\xa5'));
         writeFile(m_path, bytes);
@@ -458,6 +467,28 @@ void TestHive::healthyHiveIsKept()
     QCOMPARE(hive.value(u"K"_s, u"v"_s).has_value(), !emptyFile);
     QVERIFY(hive.setValue(u"K"_s, u"w"_s, RegType::DWord, dword(1)));
     QCOMPARE(QDir(m_dir->path()).entryList({u"*broken*"_s}, QDir::Files), QStringList());
+}
+
+// Found by fuzzing: a file whose stored spelling of a key no longer matches its folded name
+// passes SQLite's check; a write under that key must still be found where it was written.
+void TestHive::damagedKeySpelling_losesNoWrite()
+{
+    Hive(m_path).setValue(u"Software\\Orvanta\\ZVRK\\BOOK"_s, u"name0"_s, RegType::String, "x");
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
+    const int rc = sqlite3_exec(db, "UPDATE hive_keys SET path = 'Softwar!\\Orvanta' "
+                                    "WHERE folded = 'SOFTWARE\\ORVANTA'",
+                                nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QCOMPARE(rc, SQLITE_OK);
+
+    Hive hive(m_path);
+    QVERIFY(hive.movedAsideTo().isEmpty());
+    QVERIFY(hive.setValue(u"Software\\Orvanta\\ZVRK"_s, u"check"_s, RegType::DWord, dword(7)));
+    const std::optional<RegValue> written = hive.value(u"Software\\Orvanta\\ZVRK"_s, u"check"_s);
+    QVERIFY(written);
+    QCOMPARE(written->data, dword(7));
+    QCOMPARE(hive.value(u"Software\\Orvanta\\ZVRK\\BOOK"_s, u"name0"_s)->data, QByteArray("x"));
 }
 
 void TestHive::filesAreTheOwnersOnly_data()

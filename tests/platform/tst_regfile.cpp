@@ -103,6 +103,7 @@ private slots:
     void hexWrapping();
     void unquotableStringsRoundTrip_data();
     void unquotableStringsRoundTrip();
+    void valueNameWithLineBreaksRoundTrips();
     void unreadableFiles_data();
     void unreadableFiles();
     void invalidLinesSkippedAndCounted();
@@ -311,6 +312,20 @@ void TestRegFile::unquotableStringsRoundTrip()
     const RegValue value = document.sections.value(0).values.value(0);
     QCOMPARE(value.type, RegType::String);
     QCOMPARE(value.data, data);
+}
+
+// Found by fuzzing: a name read from a "\r\n" escape was written with the line break itself, and
+// the exported file no longer read.
+void TestRegFile::valueNameWithLineBreaksRoundTrips()
+{
+    const RegFile::Document read = parsed("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n"
+                                          "\"a\\r\\nb\\n\"=\"x\"\r\n");
+    QCOMPARE(read.sections.value(0).values.value(0).name, u"a\r\nb\n"_s);
+    const QByteArray text = RegFile::formatRegedit4(read.sections);
+    QCOMPARE(text.split('\n').value(3), QByteArray("\"a\\r\\nb\\n\"=\"x\"\r"));
+    const RegFile::Document again = parsed(text);
+    QCOMPARE(again.skippedCount(), 0);
+    QCOMPARE(again.sections.value(0).values.value(0).name, u"a\r\nb\n"_s);
 }
 
 void TestRegFile::unreadableFiles_data()

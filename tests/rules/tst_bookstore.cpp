@@ -133,6 +133,7 @@ private slots:
     void load();
     void loadOfWrongTypeThrows_data();
     void loadOfWrongTypeThrows();
+    void hostileCount_loadsAHundredThousandRows();
     void save_data();
     void save();
     void reopeningDropsEntryWithoutNumberAndLineBreaks();
@@ -240,6 +241,10 @@ void TestBookStore::load_data()
         << QStringList{u"ItemsCount=#1"_s, u"name0= Иван "_s, u"phone0= +7 916 "_s,
                        u"operator0=МегаФон - Урал "_s}
         << QStringList{u" Иван | +7 916 |МегаФон - Урал "_s};
+    QTest::newRow("value names in another case")
+        << QStringList{u"ITEMSCOUNT=#1"_s, u"NAME0=Иван"_s, u"Phone0=+79161234567"_s,
+                       u"oPERATOR0=МТС"_s}
+        << QStringList{u"Иван|+79161234567|МТС"_s};
     QTest::newRow("sorted by name")
         << QStringList{u"ItemsCount=#5"_s, u"name0=Borisov"_s, u"name1=boris"_s,
                        u"name2=Борис"_s,   u"name3=Андрей"_s,  u"name4=андрей"_s}
@@ -252,6 +257,16 @@ void TestBookStore::load()
     QFETCH(QStringList, loaded);
     store(stored);
     QCOMPARE(lines(LoadBook()), normalised(loaded));
+}
+
+// Found by fuzzing the import: a file may claim 2^31 - 1 entries. The load stops at a hundred
+// thousand rows, read from one look at the key rather than three lookups a row.
+void TestBookStore::hostileCount_loadsAHundredThousandRows()
+{
+    store({u"ItemsCount=#2147483647"_s, u"name0=Иван"_s, u"phone0=+79161234567"_s});
+    const QList<BookEntry> book = LoadBook();
+    QCOMPARE(book.size(), 100000);
+    QCOMPARE(lines({book.last()}), QStringList{u"Иван|+79161234567|"_s});
 }
 
 void TestBookStore::loadOfWrongTypeThrows_data()
