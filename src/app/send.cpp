@@ -135,8 +135,7 @@ bool TfmMain::SubmitMessage(int operatorIndex, int regionIndex, QString& statusT
         const Recipe* recipe = findRecipe(operatorIndex, regionIndex);
         GatewayFields fields;
         if (recipe) {
-            LiveElements elements(*wb);
-            const std::optional<GatewayFields> located = locateFields(*recipe, elements);
+            const std::optional<GatewayFields> located = locateFieldsInPage(*wb, *recipe);
             if (!located)
                 return result;
             fields = *located;

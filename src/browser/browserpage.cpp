@@ -61,6 +61,7 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, const BrowserOptions& optio
 
     scripts().insert(
         frameScript(u"document-complete"_s, PageScripts::documentCompleteWatcher(m_marker)));
+    scripts().insert(frameScript(u"change-counter"_s, PageScripts::changeCounter()));
     if (!options.allowTextSelection)
         scripts().insert(frameScript(u"no-text-selection"_s, PageScripts::noTextSelection()));
     if (options.plainImageDocuments)

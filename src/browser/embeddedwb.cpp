@@ -429,6 +429,34 @@ QList<DomElement> TEmbeddedWB::allElements()
     return elements;
 }
 
+std::optional<qint64> TEmbeddedWB::documentChanges()
+{
+    requireDocument();
+    const QVariant changes =
+        runScript(PageScripts::documentChanges(), QWebEngineScript::ApplicationWorld);
+    if (changes.isNull())
+        return std::nullopt;
+    return changes.toLongLong();
+}
+
+std::optional<ElementSnapshot> TEmbeddedWB::elementSnapshot()
+{
+    requireDocument();
+    const QVariant answer =
+        runScript(PageScripts::elementSnapshot(), QWebEngineScript::ApplicationWorld);
+    if (answer.isNull())
+        return std::nullopt;
+    const QVariantMap snapshot = answer.toMap();
+    ElementSnapshot result{snapshot.value(u"changes"_s).toLongLong(), {}};
+    const QVariantList elements = snapshot.value(u"elements"_s).toList();
+    result.elements.reserve(elements.size());
+    for (const QVariant& element : elements) {
+        const QVariantList names = element.toList();
+        result.elements.append({names.value(0).toString(), names.value(1).toString(), {}, {}});
+    }
+    return result;
+}
+
 void TEmbeddedWB::setValue(int index, const QString& value)
 {
     requireDocument();

@@ -48,6 +48,14 @@ struct DomElement
     QString string; // the element's toString()
 };
 
+// The names of every element of the document's `all` collection, taken in one call together with
+// the document's change count at that moment (title and string are left empty).
+struct ElementSnapshot
+{
+    qint64 changes = 0;
+    QList<DomElement> elements;
+};
+
 // An off-the-record profile with the settings every browser control shares (user agent).
 // The gateway browser and the captcha pane share one: the captcha is tied to the page's cookie.
 // The profile outlives `parent` while a control still uses it (see BrowserProfile).
@@ -99,6 +107,11 @@ public:
     // before it: one round trip to the page for each step of a form search.
     std::optional<DomElement> elementWithin(int index);
     QList<DomElement> allElements(); // the whole `all` collection at this moment
+    // How often the document has changed in ways the form searches could see (elements added or
+    // removed, a class changed), and the collection with that count. None when the document keeps
+    // no count (one the engine made without running the control's scripts).
+    std::optional<qint64> documentChanges();
+    std::optional<ElementSnapshot> elementSnapshot();
     void setValue(int index, const QString& value);
     void click(int index);
     QString pageText(); // innerText of the root element; empty for other documents

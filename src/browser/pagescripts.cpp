@@ -30,11 +30,15 @@ const QString elementAt = uR"JS(function elementAt(i) {
   return e;
 })JS"_s;
 
-const QString describe = uR"JS(function describe(e) {
-  var cls = typeof e.className === 'string' ? e.className : (e.getAttribute('class') || '');
-  var title = typeof e.title === 'string' ? e.title : (e.getAttribute('title') || '');
-  return [e.tagName, cls, title, String(e)];
+const QString classOf = uR"JS(function classOf(e) {
+  return typeof e.className === 'string' ? e.className : (e.getAttribute('class') || '');
 })JS"_s;
+
+const QString describe = uR"JS(function describe(e) {
+  %1
+  var title = typeof e.title === 'string' ? e.title : (e.getAttribute('title') || '');
+  return [e.tagName, classOf(e), title, String(e)];
+})JS"_s.arg(classOf);
 
 } // namespace
 
@@ -48,6 +52,19 @@ QString documentCompleteWatcher(const QString& marker)
     console.log(marker + (window === window.top ? 'T' : 'F') + location.href);
   });
 })(%1);)JS"_s.arg(jsonArgs({marker}));
+}
+
+QString changeCounter()
+{
+    // Mutation records reach the observer after the task that made them; takeRecords() counts
+    // those still on their way, so a count read in a call covers every change before it.
+    return uR"JS((function () {
+  var changes = 0;
+  var observer = new MutationObserver(function (records) { changes += records.length; });
+  observer.observe(document, { childList: true, subtree: true, attributes: true,
+                               attributeFilter: ['class'] });
+  window.__documentChanges = function () { return changes += observer.takeRecords().length; };
+})();)JS"_s;
 }
 
 QString noTextSelection()
@@ -129,6 +146,23 @@ QString allElements()
   %1
   return Array.from(document.all, describe);
 })JS"_s.arg(describe));
+}
+
+QString documentChanges()
+{
+    return call(uR"JS(function () {
+  return typeof window.__documentChanges === 'function' ? window.__documentChanges() : null;
+})JS"_s);
+}
+
+QString elementSnapshot()
+{
+    return call(uR"JS(function () {
+  %1
+  if (typeof window.__documentChanges !== 'function') return null;
+  var elements = Array.from(document.all, function (e) { return [e.tagName, classOf(e)]; });
+  return { changes: window.__documentChanges(), elements: elements };
+})JS"_s.arg(classOf));
 }
 
 QString setValue(int index, const QString& value)

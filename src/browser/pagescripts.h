@@ -14,6 +14,10 @@ namespace PageScripts {
 // the top frame or "F" for a subframe, then the document's address.
 QString documentCompleteWatcher(const QString& marker);
 
+// User script for every frame: counts the changes of the document that the form searches could
+// see (elements added or removed, a class changed), for documentChanges() and elementSnapshot().
+QString changeCounter();
+
 // User script for every frame: forbids text selection without adding an element to the page.
 QString noTextSelection();
 
@@ -32,6 +36,11 @@ QString allCount();
 // or before it.
 QString elementWithin(int index);
 QString allElements();
+// The document's change count, or null in a document whose counter never started.
+QString documentChanges();
+// {changes, elements: [[tagName, className], ...]} of the whole `all` collection at one moment,
+// or null in a document whose counter never started.
+QString elementSnapshot();
 QString setValue(int index, const QString& value);
 QString click(int index);
 QString pageText();

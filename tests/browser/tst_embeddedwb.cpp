@@ -206,6 +206,8 @@ private slots:
     void media_fetchedOnlyWhenAllowed_data();
     void media_fetchedOnlyWhenAllowed();
     void allCollection_tagAndClassNames();
+    void changeCount_movesWithWhatTheSearchesSee_data();
+    void changeCount_movesWithWhatTheSearchesSee();
     void clickSubmit_busyUntilAnswerPageIsIn();
     void execScript_callsThePagesOwnFunction();
     void execScript_errorsAreDocumentErrors();
@@ -421,6 +423,44 @@ void EmbeddedWBTest::allCollection_tagAndClassNames()
     QVERIFY_THROWS_EXCEPTION(DocumentError, wb->setValue(-1, u"x"_s));
     QVERIFY_THROWS_EXCEPTION(DocumentError, wb->click(all.size()));
     QVERIFY_THROWS_EXCEPTION(DocumentError, wb->click(6)); // an SVG circle has no click()
+}
+
+void EmbeddedWBTest::changeCount_movesWithWhatTheSearchesSee_data()
+{
+    QTest::addColumn<QString>("change"); // run by the page's own world after the snapshot
+    QTest::addColumn<bool>("counted");
+    QTest::newRow("nothing") << u"0"_s << false;
+    QTest::newRow("class changed") << u"document.querySelector('input').className = 'other'"_s
+                                   << true;
+    QTest::newRow("SVG class changed")
+        << u"document.querySelector('svg').setAttribute('class', 'other')"_s << true;
+    QTest::newRow("element added")
+        << u"document.forms[0].appendChild(document.createElement('input'))"_s << true;
+    QTest::newRow("element removed") << u"document.querySelector('textarea').remove()"_s << true;
+    QTest::newRow("text typed") << u"document.querySelector('input').value = 'typed'"_s << false;
+    QTest::newRow("title changed") << u"document.querySelector('div').title = 'other'"_s << false;
+}
+
+// The count that tells a search on a snapshot of the collection from one on the live collection.
+void EmbeddedWBTest::changeCount_movesWithWhatTheSearchesSee()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, counted);
+    TEmbeddedWB* wb = makeBrowser();
+    QVERIFY(load(wb, u"/elements"_s));
+
+    const std::optional<ElementSnapshot> snapshot = wb->elementSnapshot();
+    QVERIFY(snapshot);
+    const QList<DomElement> all = wb->allElements();
+    QCOMPARE(snapshot->elements.size(), all.size());
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        QCOMPARE(snapshot->elements[i].tagName, all[i].tagName);
+        QCOMPARE(snapshot->elements[i].className, all[i].className);
+    }
+    QCOMPARE(wb->documentChanges(), snapshot->changes);
+
+    wb->execScript(change);
+    QCOMPARE(wb->documentChanges() != snapshot->changes, counted);
 }
 
 void EmbeddedWBTest::clickSubmit_busyUntilAnswerPageIsIn()
