@@ -158,11 +158,13 @@ bool TfmMain::SubmitMessage(int operatorIndex, int regionIndex, QString& statusT
             const QString message = fromCp1251(Translit(messageBytes(ui->MSG->toPlainText())));
             const QList<FieldValue> values =
                 recipeValues(*recipe, ui->TEL->text(), message, ui->COD->text());
+            QList<std::pair<int, QString>> writes;
             for (const FieldValue& value : values)
-                wb->setValue(*fields[value.field], value.text);
-            if (recipe->submission == Submission::ClickSubmit)
-                wb->click(*fields[GatewayField::SubmitControl]);
-            else if (wb->hasDocument()) // the page's own script sends, as its button would
+                writes.append({*fields[value.field], value.text});
+            // The writes and the click in one call to the page.
+            const bool click = recipe->submission == Submission::ClickSubmit;
+            wb->fillForm(writes, click ? fields[GatewayField::SubmitControl] : std::nullopt);
+            if (!click && wb->hasDocument()) // the page's own script sends, as its button would
                 wb->execScript(QString::fromUtf16(recipe->script),
                                QString::fromUtf16(recipe->scriptLanguage));
         }

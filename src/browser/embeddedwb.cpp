@@ -459,18 +459,31 @@ std::optional<ElementSnapshot> TEmbeddedWB::elementSnapshot()
 
 void TEmbeddedWB::setValue(int index, const QString& value)
 {
-    requireDocument();
-    runScript(PageScripts::setValue(index, value), QWebEngineScript::ApplicationWorld);
+    fillForm({{index, value}}, std::nullopt);
 }
 
 void TEmbeddedWB::click(int index)
 {
+    fillForm({}, index);
+}
+
+void TEmbeddedWB::fillForm(const QList<std::pair<int, QString>>& values,
+                           std::optional<int> clickIndex)
+{
     requireDocument();
+    QJsonArray writes;
+    for (const auto& [index, value] : values)
+        writes.append(QJsonArray{index, value});
+    if (!clickIndex) {
+        runScript(PageScripts::fillForm(writes, QJsonValue::Null),
+                  QWebEngineScript::ApplicationWorld);
+        return;
+    }
     // Set before the call: the navigation may start while the call still waits for its answer.
     expectNavigation(NavigationGraceMs);
     const QPointer<TEmbeddedWB> self(this);
     try {
-        runScript(PageScripts::click(index), QWebEngineScript::ApplicationWorld);
+        runScript(PageScripts::fillForm(writes, *clickIndex), QWebEngineScript::ApplicationWorld);
     } catch (const DocumentError&) {
         if (self) { // nothing was clicked, so nothing will navigate
             m_navigationExpected = QDeadlineTimer();

@@ -114,6 +114,9 @@ public:
     std::optional<ElementSnapshot> elementSnapshot();
     void setValue(int index, const QString& value);
     void click(int index);
+    // Writes each value into the element at its position, in order, then clicks the element at
+    // `clickIndex` when one is given: what setValue() for each and click() do, in one call.
+    void fillForm(const QList<std::pair<int, QString>>& values, std::optional<int> clickIndex);
     QString pageText(); // innerText of the root element; empty for other documents
     // Runs `code` in the page's own world, where its functions live, as the window's execScript
     // did. Answers the code's value where JSON can carry it.

@@ -165,26 +165,19 @@ QString elementSnapshot()
 })JS"_s.arg(classOf));
 }
 
-QString setValue(int index, const QString& value)
+QString fillForm(const QJsonArray& values, const QJsonValue& clickIndex)
 {
-    return call(uR"JS(function (i, value) {
+    return call(uR"JS(function (values, clickIndex) {
   %1
-  elementAt(i).value = value;
-  return true;
-})JS"_s.arg(elementAt),
-                {index, value});
-}
-
-QString click(int index)
-{
-    return call(uR"JS(function (i) {
-  %1
-  var e = elementAt(i);
-  if (typeof e.click !== 'function') throw new TypeError('element ' + i + ' cannot be clicked');
+  values.forEach(function (v) { elementAt(v[0]).value = v[1]; });
+  if (clickIndex === null) return true;
+  var e = elementAt(clickIndex);
+  if (typeof e.click !== 'function')
+    throw new TypeError('element ' + clickIndex + ' cannot be clicked');
   e.click();
   return true;
 })JS"_s.arg(elementAt),
-                {index});
+                {values, clickIndex});
 }
 
 QString pageText()

@@ -41,8 +41,8 @@ QString documentChanges();
 // {changes, elements: [[tagName, className], ...]} of the whole `all` collection at one moment,
 // or null in a document whose counter never started.
 QString elementSnapshot();
-QString setValue(int index, const QString& value);
-QString click(int index);
+// Writes [[index, value], ...] in order, then clicks element `clickIndex` unless it is null.
+QString fillForm(const QJsonArray& values, const QJsonValue& clickIndex);
 QString pageText();
 // For the page's own world: evaluates `code` as the window's script would, answering its value
 // when JSON can carry it.
