@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "app/mainwindow.h"
+#include "bookbench.h"
 #include "browser/embeddedwb.h"
 #include "eventwait.h"
 #include "gatesim/gatewaysites.h"
@@ -250,6 +251,8 @@ public:
         m_bareWindow.reset();
         m_profile.reset();
     }
+
+    QWidget* window() const { return m_window.get(); }
 
     // Tab out of the operator list until the picture in PIC has loaded.
     double programCaptcha()
@@ -541,6 +544,11 @@ int main(int argc, char* argv[])
                       startup.ms[int(BareLoading)], 1.3}
             << Figure{u"memory, bare loading"_s, u"MiB"_s, mib(startup.kb[int(Program)]),
                       mib(startup.kb[int(BareLoading)]), 1.15};
+
+    std::fprintf(stderr, "address book of 10,000 entries: %d runs each...\n", runs);
+    const BookFigures book = runBookBench(runs, dir.path(), bench.window());
+    figures << Figure{u"book open, 10,000"_s, u"ms"_s, book.programOpenMs, book.bareOpenMs, 1.3}
+            << Figure{u"book close, 10,000"_s, u"ms"_s, book.programCloseMs, book.bareCloseMs, 1.3};
 
     report(figures, jsonPath);
     return EXIT_SUCCESS;

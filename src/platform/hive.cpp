@@ -90,17 +90,79 @@ public:
     int code;
 };
 
-// One prepared statement; its parameters are numbered from 1 in the order they are bound.
+// The connection's prepared statements, kept for its whole life: preparing one costs more than
+// running most of them, and a book's save runs the same few thousands of times. Keyed by the
+// address of the SQL text, which is always a literal.
+class StatementCache
+{
+public:
+    explicit StatementCache(sqlite3*& db) : m_db(db) {}
+    ~StatementCache() { clear(); }
+
+    sqlite3* db() const { return m_db; }
+
+    // The statement for `sql`, ready to bind; a fresh one when the kept one is still in use.
+    sqlite3_stmt* take(const char* sql, bool* kept)
+    {
+        Entry& entry = m_entries[sql];
+        *kept = !entry.inUse;
+        if (*kept && entry.statement) {
+            entry.inUse = true;
+            return entry.statement;
+        }
+        sqlite3_stmt* statement = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, sql, -1, *kept ? SQLITE_PREPARE_PERSISTENT : 0,
+                                          &statement, nullptr);
+        if (rc != SQLITE_OK)
+            throw SqlError(m_db, rc, QString::fromUtf8(sql).simplified());
+        if (*kept) {
+            entry.statement = statement;
+            entry.inUse = true;
+        }
+        return statement;
+    }
+
+    void giveBack(const char* sql, sqlite3_stmt* statement)
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        m_entries[sql].inUse = false;
+    }
+
+    // Before the connection closes.
+    void clear()
+    {
+        for (const Entry& entry : std::as_const(m_entries))
+            sqlite3_finalize(entry.statement);
+        m_entries.clear();
+    }
+
+private:
+    struct Entry
+    {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+    };
+    sqlite3*& m_db;
+    QHash<const char*, Entry> m_entries;
+};
+
+// One run of a prepared statement; its parameters are numbered from 1 in the order they are
+// bound.
 class Statement
 {
 public:
-    Statement(sqlite3* db, const char* sql) : m_db(db)
+    Statement(StatementCache& cache, const char* sql)
+        : m_db(cache.db()), m_cache(cache), m_sql(sql), m_stmt(cache.take(sql, &m_kept))
     {
-        const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr);
-        if (rc != SQLITE_OK)
-            throw SqlError(db, rc, QString::fromUtf8(sql).simplified());
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement()
+    {
+        if (m_kept)
+            m_cache.giveBack(m_sql, m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -162,6 +224,9 @@ private:
     }
 
     sqlite3* m_db;
+    StatementCache& m_cache;
+    const char* m_sql;
+    bool m_kept = false;
     sqlite3_stmt* m_stmt = nullptr;
     int m_bound = 0;
 };
@@ -204,12 +269,14 @@ struct Hive::Impl
     QString path;
     QString movedAsideTo;
     sqlite3* db = nullptr;
+    mutable StatementCache statements{db};
     int transactionDepth = 0;
 
     ~Impl() { close(); }
 
     void close()
     {
+        statements.clear();
         sqlite3_close_v2(db);
         db = nullptr;
     }
@@ -217,8 +284,10 @@ struct Hive::Impl
     void open()
     {
         createPrivateFile(path);
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // Only one thread uses a connection, so SQLite need not lock it for every call.
+        const int rc = sqlite3_open_v2(
+            QFile::encodeName(path).constData(), &db,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const SqlError error(db, rc, u"cannot open %1"_s.arg(path));
             close();
@@ -235,23 +304,23 @@ struct Hive::Impl
     bool looksHealthy()
     {
         try {
-            Statement version(db, "PRAGMA user_version");
+            Statement version(statements, "PRAGMA user_version");
             version.next();
             const qint64 schema = version.integer(0);
             // The full check: the quicker one passes indexes out of step with their tables,
             // which fail the first write instead (a few milliseconds for a book of 10,000).
-            Statement check(db, "PRAGMA integrity_check");
+            Statement check(statements, "PRAGMA integrity_check");
             if (!check.next() || check.text(0) != u"ok"_s)
                 return false;
             if (schema == SchemaVersion) {
-                Statement(db, "SELECT id, parent, name, path, folded FROM hive_keys LIMIT 0").run();
-                Statement(db, "SELECT id, key_id, name, folded, type, data FROM hive_values "
+                Statement(statements, "SELECT id, parent, name, path, folded FROM hive_keys LIMIT 0").run();
+                Statement(statements, "SELECT id, key_id, name, folded, type, data FROM hive_values "
                               "LIMIT 0")
                     .run();
                 return true;
             }
             // Version 0 is a database nobody has set up yet; tables in it belong to someone else.
-            Statement tables(db, "SELECT count(*) FROM sqlite_schema");
+            Statement tables(statements, "SELECT count(*) FROM sqlite_schema");
             tables.next();
             return schema == 0 && tables.integer(0) == 0;
         } catch (const SqlError& error) {
@@ -283,7 +352,7 @@ struct Hive::Impl
         // Another process may be creating the tables at the same moment; the write lock decides.
         exec(db, "BEGIN IMMEDIATE");
         try {
-            Statement version(db, "PRAGMA user_version");
+            Statement version(statements, "PRAGMA user_version");
             version.next();
             if (version.integer(0) == 0) {
                 exec(db, SchemaSql);
@@ -301,7 +370,7 @@ struct Hive::Impl
     {
         if (keyParts(key).isEmpty())
             return std::nullopt;
-        Statement find(db, "SELECT id FROM hive_keys WHERE folded = ?");
+        Statement find(statements, "SELECT id FROM hive_keys WHERE folded = ?");
         find.bind(fold(key));
         if (!find.next())
             return std::nullopt;
@@ -311,20 +380,22 @@ struct Hive::Impl
     // Creates the missing keys of the path inside the caller's transaction; returns the last one.
     qint64 ensureKey(const QStringList& parts)
     {
+        if (const std::optional<qint64> existing = keyId(parts.join(u'\\')))
+            return *existing;
         std::optional<qint64> parent;
         QString path;      // as stored: an existing parent keeps its first spelling
         QString requested; // as asked for, which lookups fold, whatever a damaged file stores
         for (const QString& part : parts) {
             const QString spelled = path.isEmpty() ? part : path + u'\\' + part;
             requested = requested.isEmpty() ? part : requested + u'\\' + part;
-            Statement insert(db, "INSERT INTO hive_keys (parent, name, path, folded) "
+            Statement insert(statements, "INSERT INTO hive_keys (parent, name, path, folded) "
                                  "VALUES (?, ?, ?, ?) ON CONFLICT (folded) DO NOTHING");
             if (parent)
                 insert.bind(*parent);
             else
                 insert.bindNull();
             insert.bind(part).bind(spelled).bind(fold(requested)).run();
-            Statement find(db, "SELECT id, path FROM hive_keys WHERE folded = ?");
+            Statement find(statements, "SELECT id, path FROM hive_keys WHERE folded = ?");
             find.bind(fold(requested));
             if (!find.next())
                 throw RegistryError("Settings hive: a key vanished while it was being created");
@@ -420,7 +491,7 @@ std::optional<RegValue> Hive::value(const QString& key, const QString& name) con
 {
     if (keyParts(key).isEmpty())
         return std::nullopt;
-    Statement find(d->db, "SELECT v.name, v.type, v.data FROM hive_values v "
+    Statement find(d->statements, "SELECT v.name, v.type, v.data FROM hive_values v "
                           "JOIN hive_keys k ON k.id = v.key_id WHERE k.folded = ? AND v.folded = ?");
     find.bind(fold(key)).bind(fold(name));
     if (!find.next())
@@ -430,27 +501,46 @@ std::optional<RegValue> Hive::value(const QString& key, const QString& name) con
 
 bool Hive::setValue(const QString& key, const QString& name, quint32 type, const QByteArray& data)
 {
+    return setValues(key, {RegValue{name, type, data}});
+}
+
+bool Hive::setValues(const QString& key, const QList<RegValue>& values)
+{
     const QStringList parts = keyParts(key);
     if (parts.isEmpty())
         return false;
     Transaction transaction(*this);
     const qint64 keyId = d->ensureKey(parts);
-    // The upsert keeps the row, and so the value's place and first spelling, of a replaced value.
-    Statement upsert(d->db, "INSERT INTO hive_values (key_id, name, folded, type, data) "
-                            "VALUES (?, ?, ?, ?, ?) ON CONFLICT (key_id, folded) "
-                            "DO UPDATE SET type = excluded.type, data = excluded.data");
-    upsert.bind(keyId).bind(name).bind(fold(name)).bind(qint64(type)).bindBlob(data).run();
+    for (const RegValue& value : values) {
+        // The upsert keeps the row, and so the value's place and first spelling, of a replaced
+        // value.
+        Statement upsert(d->statements,
+                         "INSERT INTO hive_values (key_id, name, folded, type, data) "
+                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT (key_id, folded) "
+                         "DO UPDATE SET type = excluded.type, data = excluded.data");
+        upsert.bind(keyId)
+            .bind(value.name)
+            .bind(fold(value.name))
+            .bind(qint64(value.type))
+            .bindBlob(value.data)
+            .run();
+    }
     transaction.commit();
     return true;
 }
 
-QList<RegValue> Hive::values(const QString& key) const
+QList<RegValue> Hive::values(const QString& key, Order order) const
 {
     QList<RegValue> result;
     if (keyParts(key).isEmpty())
         return result;
-    Statement list(d->db, "SELECT v.name, v.type, v.data FROM hive_values v "
-                          "JOIN hive_keys k ON k.id = v.key_id WHERE k.folded = ? ORDER BY v.id");
+    // A table read in its own order is in creation order too.
+    Statement list(d->statements,
+                   order == Order::Creation
+                       ? "SELECT v.name, v.type, v.data FROM hive_values v "
+                         "JOIN hive_keys k ON k.id = v.key_id WHERE k.folded = ? ORDER BY v.id"
+                       : "SELECT name, type, data FROM hive_values NOT INDEXED WHERE key_id = "
+                         "(SELECT id FROM hive_keys WHERE folded = ?) ORDER BY id");
     list.bind(fold(key));
     while (list.next())
         result.append(RegValue{list.text(0), quint32(list.integer(1)), list.blob(2)});
@@ -463,7 +553,7 @@ QStringList Hive::subkeys(const QString& key) const
     if (keyParts(key).isEmpty())
         return result;
     // Siblings share the parent's folded path, so ordering by the whole path orders the names.
-    Statement list(d->db, "SELECT c.name FROM hive_keys c JOIN hive_keys p ON p.id = c.parent "
+    Statement list(d->statements, "SELECT c.name FROM hive_keys c JOIN hive_keys p ON p.id = c.parent "
                           "WHERE p.folded = ? ORDER BY c.folded");
     list.bind(fold(key));
     while (list.next())
@@ -475,19 +565,18 @@ QString Hive::storedKeyPath(const QString& key) const
 {
     if (keyParts(key).isEmpty())
         return {};
-    Statement find(d->db, "SELECT path FROM hive_keys WHERE folded = ?");
+    Statement find(d->statements, "SELECT path FROM hive_keys WHERE folded = ?");
     find.bind(fold(key));
     return find.next() ? find.text(0) : QString();
 }
 
 // Nested transactions are savepoints inside the outermost one, which alone takes the write lock.
+// Nested transactions are savepoints of one name: SQLite releases and rolls back the innermost
+// of that name, so the name needs no depth in it, and the statements can be kept.
 Hive::Transaction::Transaction(Hive& hive) : m_hive(hive)
 {
     Impl& d = *m_hive.d;
-    exec(d.db, d.transactionDepth == 0
-                   ? "BEGIN IMMEDIATE"
-                   : QByteArray("SAVEPOINT nested" + QByteArray::number(d.transactionDepth))
-                         .constData());
+    Statement(d.statements, d.transactionDepth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested").run();
     ++d.transactionDepth;
 }
 
@@ -500,20 +589,16 @@ Hive::Transaction::~Transaction()
     // A failed commit may already have ended the transaction; then there is nothing to undo.
     if (sqlite3_get_autocommit(d.db))
         return;
-    const QByteArray savepoint = "nested" + QByteArray::number(d.transactionDepth);
-    const QByteArray sql = d.transactionDepth == 0
-                               ? QByteArray("ROLLBACK")
-                               : "ROLLBACK TO " + savepoint + "; RELEASE " + savepoint;
-    sqlite3_exec(d.db, sql.constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(d.db,
+                 d.transactionDepth == 0 ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested",
+                 nullptr, nullptr, nullptr);
 }
 
 void Hive::Transaction::commit()
 {
     Impl& d = *m_hive.d;
     const int depth = d.transactionDepth - 1;
-    exec(d.db, depth == 0
-                   ? "COMMIT"
-                   : QByteArray("RELEASE nested" + QByteArray::number(depth)).constData());
+    Statement(d.statements, depth == 0 ? "COMMIT" : "RELEASE nested").run();
     d.transactionDepth = depth;
     m_open = false;
 }

@@ -71,8 +71,13 @@ public:
     // Creates or replaces the value (whatever type it had; a replaced value keeps its place in
     // the order), creating the key path first. False when the key cannot be created.
     bool setValue(const QString& key, const QString& name, quint32 type, const QByteArray& data);
-    // The key's values in creation order; empty for a missing key.
-    QList<RegValue> values(const QString& key) const;
+    // setValue() for each value in order, as one all-or-nothing change.
+    bool setValues(const QString& key, const QList<RegValue>& values);
+    // The key's values in creation order; empty for a missing key. Whole reads the table from end
+    // to end instead of through the index: quicker for a key that holds most of the hive's values
+    // (the book), slower for a small one in a big hive.
+    enum class Order { Creation, Whole };
+    QList<RegValue> values(const QString& key, Order order = Order::Creation) const;
     // Names of the key's direct subkeys as stored, sorted case-insensitively.
     QStringList subkeys(const QString& key) const;
     // The key's full path as stored (spelling of first creation), or empty when it is missing.

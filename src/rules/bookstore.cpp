@@ -38,8 +38,11 @@ QByteArray sortKey(const QString& name)
 
 QString StripLineBreaks(const QString& text)
 {
+    const auto isLineBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    if (std::ranges::none_of(text, isLineBreak))
+        return text; // shared, not copied: a book of thousands loads this way
     QString result = text;
-    result.removeIf([](QChar c) { return c == u'\r' || c == u'\n'; });
+    result.removeIf(isLineBreak);
     return result;
 }
 
@@ -64,9 +67,10 @@ QList<BookEntry> LoadBook()
     entries.reserve(std::max(count, 0));
     for (qint32 i = 0; i < count; ++i) {
         // An entry goes in even when all three values are missing: it shows as an empty row.
-        entries.append({StripLineBreaks(book.readString(u"name%1"_s.arg(i))),
-                        StripLineBreaks(book.readString(u"phone%1"_s.arg(i))),
-                        StripLineBreaks(book.readString(u"operator%1"_s.arg(i)))});
+        const QString number = QString::number(i);
+        entries.append({StripLineBreaks(book.readString(u"name"_s + number)),
+                        StripLineBreaks(book.readString(u"phone"_s + number)),
+                        StripLineBreaks(book.readString(u"operator"_s + number))});
     }
     sortBook(entries);
     return entries;
@@ -74,21 +78,20 @@ QList<BookEntry> LoadBook()
 
 void SaveBook(const QList<BookEntry>& entries)
 {
-    const QString key = bookKey();
-    // The settings functions join this transaction: a save cut short, by an error or by the
-    // process being killed, leaves the previous book whole.
-    Hive::Transaction transaction(Hive::current());
+    // All values in one change: a save cut short, by an error or by the process being killed,
+    // leaves the previous book whole.
+    RegKeyWriter book(bookKey());
     qint32 stored = 0;
     for (const BookEntry& entry : entries) {
         if (DeleteSpaces(toCp1251(entry.Phone)).isEmpty())
             continue;
-        RegWriteString(key, u"name%1"_s.arg(stored), entry.Name);
-        RegWriteString(key, u"phone%1"_s.arg(stored), entry.Phone);
-        RegWriteString(key, u"operator%1"_s.arg(stored), entry.Operator);
+        book.writeString(u"name%1"_s.arg(stored), entry.Name);
+        book.writeString(u"phone%1"_s.arg(stored), entry.Phone);
+        book.writeString(u"operator%1"_s.arg(stored), entry.Operator);
         ++stored;
     }
-    RegWriteInteger(key, u"ItemsCount"_s, stored);
-    transaction.commit();
+    book.writeInteger(u"ItemsCount"_s, stored);
+    book.commit();
 }
 
 BookGateway bookGatewayOf(const QString& operatorText)

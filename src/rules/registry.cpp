@@ -32,6 +32,20 @@ qint32 readNumber(const QString& key, const QString& name)
     return numberOf(value ? &*value : nullptr, key, name);
 }
 
+// A value name as the hive matches it (upper case). The book's names are plain ASCII, which is
+// folded here without the full Unicode case mapping, many times faster.
+QString foldedName(const QString& name)
+{
+    QString folded = name;
+    for (QChar& c : folded) {
+        if (c.unicode() >= 0x80)
+            return name.toUpper();
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return folded;
+}
+
 QString stringOf(const RegValue* value, const QString& key, const QString& name)
 {
     if (!value || value->data.isEmpty())
@@ -43,11 +57,16 @@ QString stringOf(const RegValue* value, const QString& key, const QString& name)
     return fromCp1251(QByteArrayView(value->data).first(end < 0 ? value->data.size() : end));
 }
 
-void writeNumber(const QString& key, const QString& name, qint32 number)
+QByteArray dwordData(qint32 number)
 {
     QByteArray bytes(4, '\0');
     qToLittleEndian(number, bytes.data());
-    Hive::current().setValue(key, name, RegType::DWord, bytes);
+    return bytes;
+}
+
+void writeNumber(const QString& key, const QString& name, qint32 number)
+{
+    Hive::current().setValue(key, name, RegType::DWord, dwordData(number));
 }
 
 } // namespace
@@ -86,18 +105,34 @@ void RegWriteBool(const QString& key, const QString& name, bool value)
 
 RegKeyReader::RegKeyReader(const QString& key) : m_key(key)
 {
-    for (RegValue& value : Hive::current().values(key))
-        m_values.insert(value.name.toUpper(), std::move(value));
+    for (RegValue& value : Hive::current().values(key, Hive::Order::Whole))
+        m_values.insert(foldedName(value.name), std::move(value));
 }
 
 QString RegKeyReader::readString(const QString& name) const
 {
-    const auto found = m_values.constFind(name.toUpper());
+    const auto found = m_values.constFind(foldedName(name));
     return stringOf(found == m_values.cend() ? nullptr : &*found, m_key, name);
 }
 
 qint32 RegKeyReader::readInteger(const QString& name) const
 {
-    const auto found = m_values.constFind(name.toUpper());
+    const auto found = m_values.constFind(foldedName(name));
     return numberOf(found == m_values.cend() ? nullptr : &*found, m_key, name);
+}
+
+void RegKeyWriter::writeString(const QString& name, const QString& text)
+{
+    m_values.append({name, RegType::String, toCp1251(text)});
+}
+
+void RegKeyWriter::writeInteger(const QString& name, qint32 value)
+{
+    m_values.append({name, RegType::DWord, dwordData(value)});
+}
+
+void RegKeyWriter::commit()
+{
+    Hive::current().setValues(m_key, m_values);
+    m_values.clear();
 }

@@ -18,6 +18,21 @@ void RegWriteString(const QString& key, const QString& name, const QString& text
 void RegWriteInteger(const QString& key, const QString& name, qint32 value);
 void RegWriteBool(const QString& key, const QString& name, bool value);
 
+// Values of one key written as RegWriteString and RegWriteInteger would, in the order given, all
+// at once when committed: one all-or-nothing change, with the key looked up once.
+class RegKeyWriter
+{
+public:
+    explicit RegKeyWriter(const QString& key) : m_key(key) {}
+    void writeString(const QString& name, const QString& text);
+    void writeInteger(const QString& name, qint32 value);
+    void commit();
+
+private:
+    QString m_key;
+    QList<RegValue> m_values;
+};
+
 // The values of one key read from the hive at once, answering as RegReadString and
 // RegReadInteger would have at that moment: for readers of many values of one key (the book),
 // which would otherwise look the key up again for every value.
