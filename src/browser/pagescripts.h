@@ -35,6 +35,9 @@ QString allElements();
 QString setValue(int index, const QString& value);
 QString click(int index);
 QString pageText();
+// [type, natural width, natural height] of a picture shown as the document itself, or null for
+// any other document.
+QString shownPicture();
 // For the page's own world: evaluates `code` as the window's script would, answering its value
 // when JSON can carry it.
 QString evaluate(const QString& code);
