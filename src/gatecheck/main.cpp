@@ -48,7 +48,7 @@ std::optional<ProxyChoice> storedProxy(QString* error)
         Hive::openCurrent(path);
         const StoredProxySettings stored = readProxySettings();
         const ProxyChoice proxy = decideStoredProxy(stored);
-        if (stored.enabled && (!proxy.on || proxy.port > 65535)) {
+        if (stored.enabled && (!proxy.on || proxy.port < 1 || proxy.port > 65535)) {
             *error =
                 u"the stored proxy setting is switched on but has no usable address and port "
                 u"(\"%1\", port \"%2\"); correct it in Zovrik's settings or give --proxy"_s.arg(

@@ -352,6 +352,7 @@ void GateCheckTest::usageAndSetUpErrors_data()
         u"127.0.0.1:80a"_s);
     row("stored proxy port past 65535", {}, u"stored proxy setting is switched on"_s,
         u"127.0.0.1:70000"_s);
+    row("stored proxy port 0", {}, u"stored proxy setting is switched on"_s, u"127.0.0.1:0"_s);
 }
 
 // Told on the error stream before any page is asked for.
