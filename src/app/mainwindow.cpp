@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/programicon.h"
 #include "app/restartonerror.h"
+#include "browser/gatewaycontrols.h"
 #include "rules/catalogue.h"
 #include "rules/product.h"
 #include "rules/zonemap.h"
@@ -109,12 +110,8 @@ void TfmMain::applyDesign()
 
     m_gatewayProfile = createBrowserProfile(this);
     m_sideProfile = createBrowserProfile(this);
-    ui->WB->configure(m_gatewayProfile, {.loadImages = false, .refuseNewWindows = true});
-    ui->PIC->configure(m_gatewayProfile, {.loadImages = true,
-                                          .playMedia = true,
-                                          .allowTextSelection = false,
-                                          .refuseNewWindows = true,
-                                          .plainImageDocuments = true});
+    ui->WB->configure(m_gatewayProfile, GatewayBrowserOptions);
+    ui->PIC->configure(m_gatewayProfile, CaptchaPaneOptions);
     // A side page that cannot be reached shows nothing rather than an error document.
     const BrowserOptions banner{
         .loadImages = true, .playMedia = true, .allowTextSelection = false, .errorDocument = false};

@@ -3,9 +3,8 @@
 // the search for the captcha picture and its display in the captcha pane PIC.
 
 #include "app/mainwindow.h"
-#include "platform/codepage.h"
+#include "browser/captchasearch.h"
 #include "rules/catalogue.h"
-#include "rules/textutil.h"
 #include "ui_mainwindow.h"
 
 #include <QTimer>
@@ -17,11 +16,6 @@ namespace {
 // The first tick comes a second after the start, the following ones every half second.
 constexpr int FirstTickMs = 1000;
 constexpr int NextTicksMs = 500;
-
-QByteArray upperCased(const QString& text)
-{
-    return UpperCaseRu(toCp1251(text));
-}
 
 } // namespace
 
@@ -139,29 +133,10 @@ void TfmMain::LoadCaptcha()
     ShowCaptcha();
 }
 
-// The first picture whose address contains the gateway's pattern, both upper-cased; the address
-// comes back in the page's own letter case.
 QString TfmMain::FindCaptchaUrl(int operatorIndex, int regionIndex)
 {
-    QString result;
     const Gateway* gateway = findGateway(operatorIndex, regionIndex);
-    if (!gateway)
-        return result;
-    TEmbeddedWB* wb = ui->WB;
-    try {
-        if (!wb->hasDocument() || wb->imageCount() == 0)
-            return result;
-        const QByteArray pattern = upperCased(gateway->captchaPattern());
-        int i = 0;
-        do {
-            if (upperCased(wb->imageSrc(i)).contains(pattern))
-                result = wb->imageSrc(i);
-            ++i;
-        } while (i != wb->imageCount() && result.isEmpty());
-    } catch (const DocumentError&) {
-        // A page changing under the search ends it with what was found so far.
-    }
-    return result;
+    return gateway ? findCaptchaUrl(*ui->WB, *gateway) : QString();
 }
 
 // The same address again: the pane shows whatever picture the gateway serves for it now.

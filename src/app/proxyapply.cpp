@@ -2,13 +2,12 @@
 // button.
 
 #include "app/mainwindow.h"
+#include "browser/proxyuse.h"
 #include "proxy/optionwindow.h"
 #include "rules/proxypassword.h"
-#include "rules/proxysettings.h"
 #include "ui_mainwindow.h"
 
 #include <QEventLoop>
-#include <QNetworkProxy>
 #include <QTimer>
 #include <QWebEnginePage>
 
@@ -48,25 +47,12 @@ void flushProxyChange(std::initializer_list<QWebEngineProfile*> profiles)
 
 } // namespace
 
-// The engine takes one proxy for the whole process; the credentials are each control's answer
-// to the proxy. The user agent needs nothing here: every control's profile sends the program's
-// own from its creation on. Reads only the stored values, never the settings dialog.
+// The user agent needs nothing here: every control's profile sends the program's own from its
+// creation on. Reads only the stored values, never the settings dialog.
 void TfmMain::ApplyProxySettings()
 {
-    // The secret store is asked only when its password will be used: the question takes a
-    // round trip to another process, and a locked store has the desktop ask the user to unlock it.
-    StoredProxySettings stored = readProxySettings();
-    if (decideProxy(stored).withCredentials)
-        takePasswordFromStore(stored);
-    const ProxyChoice proxy = decideProxy(stored);
-    // The engine cannot be given a port past 65535; port 0 connects nowhere, as such a port does.
-    const quint16 port = proxy.port <= 65535 ? quint16(proxy.port) : 0;
-    QNetworkProxy::setApplicationProxy(
-        proxy.on ? QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host, port)
-                 : QNetworkProxy(QNetworkProxy::NoProxy));
-    for (TEmbeddedWB* control :
-         {ui->WB, ui->PIC, ui->BAN, ui->BANTEXT, ui->WBInternetCounter, ui->WBUPDATE})
-        control->setProxyCredentials(proxy.user, proxy.password);
+    useProxy(decideStoredProxy(readProxySettings()),
+             {ui->WB, ui->PIC, ui->BAN, ui->BANTEXT, ui->WBInternetCounter, ui->WBUPDATE});
     // Before the first page nothing has read the setting yet.
     if (m_proxyApplied)
         flushProxyChange({m_gatewayProfile, m_sideProfile});

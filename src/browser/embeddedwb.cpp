@@ -500,6 +500,19 @@ QString TEmbeddedWB::pageText()
     return runScript(PageScripts::pageText(), QWebEngineScript::ApplicationWorld).toString();
 }
 
+std::optional<ShownPicture> TEmbeddedWB::shownPicture()
+{
+    requireDocument();
+    const QVariant picture =
+        runScript(PageScripts::shownPicture(), QWebEngineScript::ApplicationWorld);
+    if (picture.isNull())
+        return std::nullopt;
+    const QVariantList parts = picture.toList();
+    if (parts.size() != 3)
+        throw DocumentError("the page described its picture oddly");
+    return ShownPicture{parts.at(0).toString(), toInt(parts.at(1)), toInt(parts.at(2))};
+}
+
 QVariant TEmbeddedWB::execScript(const QString& code, const QString& language)
 {
     if (language.compare(u"JavaScript", Qt::CaseInsensitive) != 0 &&

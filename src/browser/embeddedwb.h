@@ -56,6 +56,14 @@ struct ElementSnapshot
     QList<DomElement> elements;
 };
 
+// A picture shown as the document itself, as the captcha pane shows one.
+struct ShownPicture
+{
+    QString type;  // the document's content type: image/png and the like
+    int width = 0; // natural size, 0 x 0 for a picture that does not decode
+    int height = 0;
+};
+
 // An off-the-record profile with the settings every browser control shares (user agent).
 // The gateway browser and the captcha pane share one: the captcha is tied to the page's cookie.
 // The profile outlives `parent` while a control still uses it (see BrowserProfile).
@@ -118,6 +126,9 @@ public:
     // `clickIndex` when one is given: what setValue() for each and click() do, in one call.
     void fillForm(const QList<std::pair<int, QString>>& values, std::optional<int> clickIndex);
     QString pageText(); // innerText of the root element; empty for other documents
+    // The picture the document is, when a picture's address was loaded as the page; none for any
+    // other document.
+    std::optional<ShownPicture> shownPicture();
     // Runs `code` in the page's own world, where its functions live, as the window's execScript
     // did. Answers the code's value where JSON can carry it.
     QVariant execScript(const QString& code,

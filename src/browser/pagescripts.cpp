@@ -188,6 +188,15 @@ QString pageText()
 })JS"_s);
 }
 
+QString shownPicture()
+{
+    return call(uR"JS(function () {
+  var img = document.images[0];
+  if (!/^image\//.test(document.contentType) || !img) return null;
+  return [document.contentType, img.naturalWidth, img.naturalHeight];
+})JS"_s);
+}
+
 QString evaluate(const QString& code)
 {
     // Indirect eval runs the code in the window's global scope, as the page's own scripts run.

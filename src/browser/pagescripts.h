@@ -44,6 +44,9 @@ QString elementSnapshot();
 // Writes [[index, value], ...] in order, then clicks element `clickIndex` unless it is null.
 QString fillForm(const QJsonArray& values, const QJsonValue& clickIndex);
 QString pageText();
+// [type, natural width, natural height] of a picture shown as the document itself, or null for
+// any other document.
+QString shownPicture();
 // For the page's own world: evaluates `code` as the window's script would, answering its value
 // when JSON can carry it.
 QString evaluate(const QString& code);

@@ -30,7 +30,13 @@ QString help()
         "Switches: proxy_auth=user:pass, submit_delay_ms=N, submit_never=0|1, page_delay_ms=N,\n"
         "  page_never=0|1, refuse_host=host,..., framed=id,..., update_build=N|none, popups=0|1,\n"
         "  error=id:N|id:off|off (N >= 1: the gateway's N-th other error phrase, 0: no known "
-        "phrase).\n"
+        "phrase),\n"
+        "  change=id:KIND|id:off|off, the gateway's page changed as operators changed theirs:\n"
+        "    renamed   the code field has another class\n"
+        "    removed   the phone field is gone\n"
+        "    inframe   the form and its captcha moved into a frame of the page\n"
+        "    captcha   the captcha picture has an address outside the gateway's pattern\n"
+        "    redirect  the start page only redirects to a notice that the service has moved\n"
         "A phone number ending in six zeros and a digit N asks for answer N as well.\n");
     return text;
 }

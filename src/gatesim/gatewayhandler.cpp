@@ -39,22 +39,39 @@ QString fieldValue(const QList<QPair<QString, QString>>& fields, const char16_t*
 Reply GateServer::serveGateway(const GatewaySite& site, const httplib::Request& request,
                                const QUrl& url)
 {
+    std::optional<PageChange> change;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_switches.changes.contains(site.siteId()))
+            change = m_switches.changes.value(site.siteId());
+    }
     const QString path = url.path();
-    if (path == QString::fromUtf16(site.gateway().startPath) && request.method != "POST")
-        return serveStartPage(site, request);
+    if (path == QString::fromUtf16(site.gateway().startPath) && request.method != "POST") {
+        if (change == PageChange::Redirect)
+            return redirectReply(QUrl(site.gateway().startPage())
+                                     .resolved(QUrl(QString::fromUtf16(MovedPath)))
+                                     .toString());
+        return serveStartPage(site, request, change);
+    }
     if (path == QString::fromUtf16(site.answerPath))
         return serveAnswer(site, request, url);
-    if (site.isCaptchaAddress(url.toString()))
+    if (site.isCaptchaAddress(url.toString()) ||
+        (change == PageChange::Captcha && path == QString::fromUtf16(MovedCaptchaPath)))
         return serveCaptcha(site, request);
     if (path == QString::fromUtf16(LogoPath) || path == QString::fromUtf16(site.decoySrc))
         return pngReply(plainPng(88, 31, QString::fromUtf16(site.colour)));
     for (int n = 1; n <= FrameCount; ++n)
         if (path == framePath(n))
             return htmlReply(framePageHtml(site, n));
+    if (change == PageChange::InFrame && path == QString::fromUtf16(FormFramePath))
+        return htmlReply(formFrameHtml(site));
+    if (change == PageChange::Redirect && path == QString::fromUtf16(MovedPath))
+        return htmlReply(movedPageHtml(site));
     return htmlReply(QStringLiteral("<html><body>Страница не найдена.</body></html>"), 404);
 }
 
-Reply GateServer::serveStartPage(const GatewaySite& site, const httplib::Request& request)
+Reply GateServer::serveStartPage(const GatewaySite& site, const httplib::Request& request,
+                                 std::optional<PageChange> change)
 {
     QString session;
     bool framed = false;
@@ -71,7 +88,7 @@ Reply GateServer::serveStartPage(const GatewaySite& site, const httplib::Request
     }
     if (wait)
         hold(request, delay);
-    Reply reply = htmlReply(startPageHtml(site, framed));
+    Reply reply = htmlReply(startPageHtml(site, framed, change));
     setSessionCookie(reply, session);
     return reply;
 }

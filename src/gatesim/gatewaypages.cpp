@@ -2,6 +2,7 @@
 
 #include "gatesim/gatewaysites.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -53,6 +54,36 @@ QString prefixOptions(const GatewaySite& site)
     return options;
 }
 
+// The line of the form that carries the field posted as `name`; every form has one field a line.
+qsizetype fieldLine(const QStringList& lines, const char16_t* name)
+{
+    const QString attribute = QStringLiteral("name=\"%1\"").arg(QString::fromUtf16(name));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(attribute))
+            return i;
+    return -1;
+}
+
+QString formHtml(const GatewaySite& site, std::optional<PageChange> change)
+{
+    QStringList lines = QString::fromUtf16(site.form).split(u'\n');
+    if (change == PageChange::Renamed) {
+        static const QRegularExpression classAttribute(QStringLiteral(" class=\"[^\"]*\""));
+        QString& code = lines[fieldLine(lines, site.codeName)];
+        code.remove(classAttribute);
+        code.replace(QStringLiteral("<input "), QStringLiteral("<input class=\"captcha\" "));
+    } else if (change == PageChange::Removed) {
+        lines.removeAt(fieldLine(lines, site.phoneName));
+    }
+    QString form = lines.join(u'\n');
+    form.replace(QStringLiteral("%CAPTCHA%"), change == PageChange::Captcha
+                                                  ? QString::fromUtf16(MovedCaptchaPath)
+                                                  : QString::fromUtf16(site.captchaSrc));
+    form.replace(QStringLiteral("%OPTIONS%"), prefixOptions(site));
+    return QStringLiteral("<form name=\"smsForm\" method=\"post\" action=\"%1\">\n%2\n</form>\n")
+        .arg(QString::fromUtf16(site.answerPath), form);
+}
+
 } // namespace
 
 QString framePath(int n)
@@ -60,16 +91,16 @@ QString framePath(int n)
     return QStringLiteral("/frames/%1.html").arg(n);
 }
 
-QString startPageHtml(const GatewaySite& site, bool framed)
+QString startPageHtml(const GatewaySite& site, bool framed, std::optional<PageChange> change)
 {
-    QString form = QString::fromUtf16(site.form);
-    form.replace(QStringLiteral("%CAPTCHA%"), QString::fromUtf16(site.captchaSrc));
-    form.replace(QStringLiteral("%OPTIONS%"), prefixOptions(site));
+    const QString form =
+        change == PageChange::InFrame
+            ? QStringLiteral("<iframe src=\"%1\" width=\"480\" height=\"360\"></iframe>\n")
+                  .arg(QString::fromUtf16(FormFramePath))
+            : formHtml(site, change);
     QString html =
-        head(site) + banner(site) +
-        QStringLiteral("<form name=\"smsForm\" method=\"post\" action=\"%1\">\n%2\n</form>\n"
-                       "<p>Бесплатная отправка коротких сообщений абонентам сети.</p>\n")
-            .arg(QString::fromUtf16(site.answerPath), form);
+        head(site) + banner(site) + form +
+        QStringLiteral("<p>Бесплатная отправка коротких сообщений абонентам сети.</p>\n");
     if (framed)
         for (int n = 1; n <= FrameCount; ++n)
             html += QStringLiteral("<iframe src=\"%1\" width=\"240\" height=\"60\"></iframe>\n")
@@ -81,6 +112,18 @@ QString framePageHtml(const GatewaySite& site, int n)
 {
     const QStringList texts{QStringLiteral("Новости оператора"), QStringLiteral("Тарифы и услуги")};
     return head(site) + QStringLiteral("<p>%1</p>\n</body>\n</html>\n").arg(texts.value(n - 1));
+}
+
+QString formFrameHtml(const GatewaySite& site)
+{
+    return head(site) + formHtml(site, PageChange::InFrame) + QStringLiteral("</body>\n</html>\n");
+}
+
+QString movedPageHtml(const GatewaySite& site)
+{
+    return head(site) + banner(site) +
+           QStringLiteral("<p>Отправка SMS с сайта перенесена в личный кабинет.</p>\n"
+                          "</body>\n</html>\n");
 }
 
 QString answerPageHtml(const GatewaySite& site, const QString& sentence)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "gatesim/pagechange.h"
+
 #include <QString>
+
+#include <optional>
 
 struct GatewaySite;
 
@@ -11,9 +15,18 @@ struct GatewaySite;
 constexpr char16_t LogoPath[] = u"/img/logo.gif";
 constexpr int FrameCount = 2;
 QString framePath(int n); // n = 1..FrameCount
+// Where a changed page has its form (InFrame), the notice it redirects to (Redirect), and the
+// captcha's other address (Captcha); see pagechange.h.
+constexpr char16_t FormFramePath[] = u"/frames/form.html";
+constexpr char16_t MovedPath[] = u"/moved/";
+constexpr char16_t MovedCaptchaPath[] = u"/pictures/code.png";
 
 // The start page. Framed, it carries FrameCount inline frames after the form; the form and the
-// captcha stay in the top document.
-QString startPageHtml(const GatewaySite& site, bool framed);
+// captcha stay in the top document. Changed, it is changed that way (a redirect is the server's).
+QString startPageHtml(const GatewaySite& site, bool framed,
+                      std::optional<PageChange> change = std::nullopt);
 QString framePageHtml(const GatewaySite& site, int n);
+// The frame a form moved into, with the form as changed (only InFrame puts it there).
+QString formFrameHtml(const GatewaySite& site);
+QString movedPageHtml(const GatewaySite& site);
 QString answerPageHtml(const GatewaySite& site, const QString& sentence);

@@ -17,3 +17,12 @@ Reply textReply(int status, const QString& text)
 {
     return {status, QByteArrayLiteral("text/plain; charset=utf-8"), text.toUtf8(), {}};
 }
+
+Reply redirectReply(const QString& url)
+{
+    return {302,
+            QByteArrayLiteral("text/html; charset=windows-1251"),
+            toCp1251(QStringLiteral("<html><body><a href=\"%1\">%1</a></body></html>")
+                         .arg(url.toHtmlEscaped())),
+            {{QByteArrayLiteral("Location"), url.toUtf8()}}};
+}

@@ -18,3 +18,5 @@ struct Reply
 Reply htmlReply(const QString& html, int status = 200);
 Reply pngReply(const QByteArray& png);
 Reply textReply(int status, const QString& text);
+// A temporary redirect to the absolute address.
+Reply redirectReply(const QString& url);

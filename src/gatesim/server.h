@@ -36,7 +36,8 @@ private:
     void handle(const httplib::Request& request, httplib::Response& response);
     std::optional<Reply> checkProxyAuth(const httplib::Request& request, const QString& host);
     Reply serveGateway(const GatewaySite& site, const httplib::Request& request, const QUrl& url);
-    Reply serveStartPage(const GatewaySite& site, const httplib::Request& request);
+    Reply serveStartPage(const GatewaySite& site, const httplib::Request& request,
+                         std::optional<PageChange> change);
     Reply serveCaptcha(const GatewaySite& site, const httplib::Request& request);
     Reply serveAnswer(const GatewaySite& site, const httplib::Request& request, const QUrl& url);
     Reply serveControl(const httplib::Request& request, const QUrl& url);

@@ -94,6 +94,27 @@ QString Switches::apply(const QString& rawName, const QString& value)
                 return bad();
         }
         errors = changed;
+    } else if (name == u"change") {
+        // "id:kind" changes gateway id's page, "id:off" puts it back, "off" puts all back; a
+        // comma list applies several.
+        QMap<QString, PageChange> changed = changes;
+        for (const QString& item : commaList(value)) {
+            if (item == u"off") {
+                changed.clear();
+                continue;
+            }
+            const QString id = item.section(u':', 0, 0);
+            const QString kind = item.section(u':', 1);
+            if (!siteForId(id))
+                return QStringLiteral("unknown gateway id \"%1\"").arg(id);
+            if (kind == u"off")
+                changed.remove(id);
+            else if (const std::optional<PageChange> change = pageChangeNamed(kind))
+                changed.insert(id, *change);
+            else
+                return bad();
+        }
+        changes = changed;
     } else {
         return QStringLiteral("unknown switch \"%1\"").arg(rawName);
     }
@@ -105,6 +126,9 @@ QJsonObject Switches::toJson() const
     QJsonObject errorObject;
     for (auto it = errors.cbegin(); it != errors.cend(); ++it)
         errorObject.insert(it.key(), it.value());
+    QJsonObject changeObject;
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+        changeObject.insert(it.key(), pageChangeName(it.value()));
     return {
         {QStringLiteral("proxy_auth"), proxyAuth},
         {QStringLiteral("submit_delay_ms"), submitDelayMs},
@@ -116,6 +140,7 @@ QJsonObject Switches::toJson() const
         {QStringLiteral("update_build"),
          updateBuild.isEmpty() ? QStringLiteral("none") : updateBuild},
         {QStringLiteral("error"), errorObject},
+        {QStringLiteral("change"), changeObject},
         {QStringLiteral("popups"), popups},
     };
 }

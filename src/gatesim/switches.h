@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gatesim/pagechange.h"
+
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -20,6 +22,7 @@ struct Switches
     QString updateBuild = QStringLiteral("130"); // digits on the update page; empty: no marker
     bool popups = false; // the banner, text banner and update pages open a window as they load
     QMap<QString, int> errors; // gateway id -> requested answer number (answers.h)
+    QMap<QString, PageChange> changes; // gateway id -> how its start page has changed
 
     // Applies one switch. Returns an error text for an unknown name or a bad value, in which case
     // nothing changed.

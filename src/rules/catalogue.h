@@ -27,6 +27,9 @@ struct Gateway
 {
     int operatorIndex;
     int regionIndex;
+    // The gateway's name on command lines and in reports: the operator, and for MegaFon a dash
+    // and the region in one word (megafon-ural), lower-case Latin.
+    const char16_t* name;
     const char16_t* listItem;  // item of the operator list, or of the region list for MegaFon
     const char16_t* bookName;
     const char16_t* domain;
@@ -55,6 +58,9 @@ std::span<const Gateway> GatewayCatalogue();
 // The gateway of a key, or nullptr for none (operator -1, MegaFon without a region, any index
 // outside the lists).
 const Gateway* findGateway(int operatorIndex, int regionIndex);
+
+// The gateway of a name (letter case ignored), or nullptr for none.
+const Gateway* findGatewayByName(QStringView name);
 
 QStringList operatorListItems();
 QStringList regionListItems();

@@ -42,6 +42,13 @@ void takePasswordFromStore(StoredProxySettings& settings, bool* storeReachable)
         settings.password = stored.text;
 }
 
+ProxyChoice decideStoredProxy(StoredProxySettings stored)
+{
+    if (decideProxy(stored).withCredentials)
+        takePasswordFromStore(stored);
+    return decideProxy(stored);
+}
+
 bool saveProxyPassword(const QString& password)
 {
     const bool stored = SecretStore::write(storeKey(), password);

@@ -17,6 +17,11 @@ StoredProxySettings loadProxySettings(bool* storeReachable = nullptr);
 // The part of loadProxySettings that asks the secret store, for settings already read.
 void takePasswordFromStore(StoredProxySettings& settings, bool* storeReachable = nullptr);
 
+// What the browsers use of the stored settings. The secret store is asked for the password only
+// when a login goes with the proxy: the question takes a round trip to another process, and a
+// locked store has the desktop ask the user to unlock it.
+ProxyChoice decideStoredProxy(StoredProxySettings stored);
+
 // Puts the password into the secret store and empties proxypass; where the store cannot take it,
 // writes it scrambled to proxypass. True when the secret store took it.
 bool saveProxyPassword(const QString& password);

@@ -3,6 +3,7 @@
 #include "rules/catalogue.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -136,6 +137,62 @@ QString numberPart(const NumberPart& part, const QString& tel)
     return text;
 }
 
+// Where a step's search starts, as locateFields computes it.
+int startOf(const LocateStep& step, const GatewayFields& fields)
+{
+    int start = step.start.offset;
+    if (step.start.field) // always a field found by an earlier step of the same recipe
+        start += fields[*step.start.field].value();
+    return start;
+}
+
+// The collection as a search reads it, keeping the element read last: a search that finds an
+// element has read it last, so its names come without asking the page again.
+class LastReadElement : public ElementCollection
+{
+public:
+    explicit LastReadElement(ElementCollection& elements) : m_elements(elements) {}
+
+    std::optional<ElementNames> elementWithin(int position) override
+    {
+        std::optional<ElementNames> element = m_elements.elementWithin(position);
+        if (element)
+            last = *element;
+        return element;
+    }
+
+    ElementNames last;
+
+private:
+    ElementCollection& m_elements;
+};
+
+QString ordinal(int n)
+{
+    if (n == 1)
+        return QStringLiteral("first");
+    const int lastTwo = n % 100;
+    const char* suffix = lastTwo >= 11 && lastTwo <= 13 ? "th"
+                         : n % 10 == 1                  ? "st"
+                         : n % 10 == 2                  ? "nd"
+                         : n % 10 == 3                  ? "rd"
+                                                        : "th";
+    return QString::number(n) + QLatin1String(suffix);
+}
+
+QString startInWords(const StartPosition& start)
+{
+    if (!start.field)
+        return start.offset == 0 ? QStringLiteral("the top of the page")
+                                 : QStringLiteral("position %1").arg(start.offset);
+    const QString field = QStringLiteral("the ") + fieldName(*start.field);
+    if (start.offset == 0)
+        return field;
+    return QStringLiteral("%1 %2 %3")
+        .arg(std::abs(start.offset))
+        .arg(start.offset > 0 ? u"past" : u"before", field);
+}
+
 } // namespace
 
 const Recipe* findRecipe(int operatorIndex, int regionIndex)
@@ -163,6 +220,52 @@ std::optional<GatewayFields> locateFields(const Recipe& recipe, ElementCollectio
         fields[step.target] = *found;
     }
     return fields;
+}
+
+void traceLocateSteps(const Recipe& recipe, ElementCollection& elements,
+                      QList<StepOutcome>& outcomes)
+{
+    LastReadElement reading(elements);
+    GatewayFields fields;
+    for (const LocateStep& step : recipe.steps) {
+        const int start = startOf(step, fields);
+        const std::optional<int> found =
+            searchElements(reading, step.search, start, step.criterion);
+        outcomes.append({start, found, found ? reading.last : ElementNames()});
+        if (!found)
+            return;
+        fields[step.target] = *found;
+    }
+}
+
+QString fieldName(GatewayField field)
+{
+    switch (field) {
+    case PrefixField:
+        return QStringLiteral("prefix field");
+    case PhoneField:
+        return QStringLiteral("phone field");
+    case MessageField:
+        return QStringLiteral("message field");
+    case CodeField:
+        return QStringLiteral("code field");
+    case SubmitControl:
+        return QStringLiteral("submit control");
+    }
+    return {};
+}
+
+QString describeStep(const LocateStep& step)
+{
+    const bool counts = step.search.kind == ForwardCount || step.search.kind == BackwardCount;
+    const bool forwards = step.search.kind == ForwardSearch || step.search.kind == ForwardCount;
+    QString element = QString::fromUtf16(step.criterion.tag);
+    if (step.criterion.className)
+        element += QStringLiteral(" of class ") + QString::fromUtf16(step.criterion.className);
+    return QStringLiteral("the %1 %2 %3 from %4")
+        .arg(ordinal(counts ? step.search.count : 1), element,
+             forwards ? QStringLiteral("forward") : QStringLiteral("back"),
+             startInWords(step.start));
 }
 
 QList<FieldValue> recipeValues(const Recipe& recipe, const QString& tel, const QString& message,

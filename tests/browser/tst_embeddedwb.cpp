@@ -99,6 +99,11 @@ Tall</div><input id="field" autofocus><script>document.getElementById('field').f
                          count(request);
                          response.set_content(png, "image/png");
                      });
+        m_server.Get("/broken.png",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         count(request);
+                         response.set_content("not a picture", "image/png");
+                     });
         m_server.Get(R"(/(clip\.webm|sound\.wav))",
                      [this](const httplib::Request& request, httplib::Response& response) {
                          count(request);
@@ -205,6 +210,8 @@ private slots:
     void images_addressesWhetherOrNotDownloaded();
     void media_fetchedOnlyWhenAllowed_data();
     void media_fetchedOnlyWhenAllowed();
+    void shownPicture_onlyForPictureDocuments_data();
+    void shownPicture_onlyForPictureDocuments();
     void allCollection_tagAndClassNames();
     void changeCount_movesWithWhatTheSearchesSee_data();
     void changeCount_movesWithWhatTheSearchesSee();
@@ -366,6 +373,34 @@ void EmbeddedWBTest::images_addressesWhetherOrNotDownloaded()
     QVERIFY_THROWS_EXCEPTION(DocumentError, wb->imageSrc(3));
     // The load event waits for every image the page fetches.
     QCOMPARE(m_server->hits("/pics/") - hitsBefore, loadImages ? 3 : 0);
+}
+
+void EmbeddedWBTest::shownPicture_onlyForPictureDocuments_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("plainImageDocuments");
+    QTest::addColumn<QString>("picture"); // "type width x height"; empty: none
+
+    QTest::newRow("picture") << u"/pics/a.png"_s << false << u"image/png 4x4"_s;
+    QTest::newRow("picture as the captcha pane shows it")
+        << u"/pics/a.png"_s << true << u"image/png 4x4"_s;
+    QTest::newRow("picture that does not decode") << u"/broken.png"_s << true << u"image/png 0x0"_s;
+    QTest::newRow("page with pictures") << u"/images"_s << true << QString();
+}
+
+void EmbeddedWBTest::shownPicture_onlyForPictureDocuments()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, plainImageDocuments);
+    QFETCH(QString, picture);
+    BrowserOptions options;
+    options.plainImageDocuments = plainImageDocuments;
+    TEmbeddedWB* wb = makeBrowser(options);
+    QVERIFY(load(wb, path));
+    const std::optional<ShownPicture> shown = wb->shownPicture();
+    QCOMPARE(shown ? u"%1 %2x%3"_s.arg(shown->type).arg(shown->width).arg(shown->height)
+                   : QString(),
+             picture);
 }
 
 void EmbeddedWBTest::media_fetchedOnlyWhenAllowed_data()

@@ -95,6 +95,9 @@ private slots:
     void proxyAuth_requiredWhenSwitchedOn();
     void refusedHost_closesConnection();
     void framed_addsFramesAndKeepsForm();
+    void pageChange_changesThePageAsOperatorsDid_data();
+    void pageChange_changesThePageAsOperatorsDid();
+    void pageChange_offPutsPagesBack();
     void homeSite_servesItsPages_data();
     void homeSite_servesItsPages();
     void updatePage_carriesBuildFromSwitch_data();
@@ -431,6 +434,94 @@ void TestGatesim::framed_addsFramesAndKeepsForm()
     const httplib::Result plain = get(siteForId(u"megafon7"_s)->gateway().startPage());
     QVERIFY(plain);
     QVERIFY(!pageText(*plain).contains(u"<iframe"_s));
+}
+
+void TestGatesim::pageChange_changesThePageAsOperatorsDid_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");     // of the start page
+    QTest::addColumn<QString>("gone");   // text of the page as it was, no longer in it
+    QTest::addColumn<QString>("added");  // text the changed start page has; a redirect: its target
+    QTest::addColumn<QString>("follow"); // the path the change leads to; empty: none
+    QTest::addColumn<QString>("followType");
+    QTest::addColumn<QString>("followHas");
+
+    QTest::newRow("renamed: the code field's class")
+        << u"megafon4"_s << u"renamed"_s << 200 << u"class=\"InputText\" name=\"code\""_s
+        << u"<input class=\"captcha\" type=\"text\" name=\"code\""_s << QString() << QString()
+        << QString();
+    QTest::newRow("removed: the phone field")
+        << u"megafon6"_s << u"removed"_s << 200 << u"name=\"phone\""_s
+        << u"<textarea name=\"text\""_s << QString() << QString() << QString();
+    QTest::newRow("inframe: the form in a frame")
+        << u"megafon2"_s << u"inframe"_s << 200 << u"<textarea"_s
+        << u"<iframe src=\"/frames/form.html\""_s << u"/frames/form.html"_s << u"text/html"_s
+        << u"<textarea name=\"msg\""_s;
+    QTest::newRow("captcha: another address")
+        << u"tele2"_s << u"captcha"_s << 200 << u"/Controls/imagecode.aspx"_s
+        << u"<img src=\"/pictures/code.png\""_s << u"/pictures/code.png"_s << u"image/png"_s
+        << QString();
+    QTest::newRow("redirect: to a notice")
+        << u"megafon5"_s << u"redirect"_s << 302 << u"<form"_s << u"/moved/"_s << u"/moved/"_s
+        << u"text/html"_s << u"перенесена"_s;
+}
+
+void TestGatesim::pageChange_changesThePageAsOperatorsDid()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, gone);
+    QFETCH(QString, added);
+    QFETCH(QString, follow);
+    QFETCH(QString, followType);
+    QFETCH(QString, followHas);
+    const Gateway& gateway = siteForId(id)->gateway();
+    const httplib::Result before = get(gateway.startPage());
+    QVERIFY(before);
+    QVERIFY(pageText(*before).contains(gone));
+
+    QCOMPARE(control(u"/control/set?change=%1:%2"_s.arg(id, kind))->status, 200);
+    QCOMPARE(state()[u"switches"][u"change"][id].toString(), kind);
+    const httplib::Result page = get(gateway.startPage());
+    QVERIFY(page);
+    QCOMPARE(page->status, status);
+    const QString html = pageText(*page);
+    QVERIFY2(!html.contains(gone), qPrintable(html));
+    if (status == 302)
+        QCOMPARE(QString::fromStdString(page->get_header_value("Location")),
+                 QUrl(gateway.startPage()).resolved(QUrl(added)).toString());
+    else
+        QVERIFY2(html.contains(added), qPrintable(html));
+    if (!follow.isEmpty()) {
+        const httplib::Result next =
+            get(QUrl(gateway.startPage()).resolved(QUrl(follow)).toString(),
+                {{"Cookie", cookieOf(*page).toStdString()}});
+        QVERIFY(next);
+        QCOMPARE(next->status, 200);
+        QVERIFY(
+            QString::fromStdString(next->get_header_value("Content-Type")).startsWith(followType));
+        QVERIFY(pageText(*next).contains(followHas));
+    }
+    // Every other gateway keeps its page.
+    const httplib::Result other = get(siteForId(u"mts"_s)->gateway().startPage());
+    QVERIFY(other);
+    QVERIFY(pageText(*other).contains(u"<textarea name=\"tbMessage\""_s));
+}
+
+void TestGatesim::pageChange_offPutsPagesBack()
+{
+    QCOMPARE(control(u"/control/set?change=megafon4:renamed,tele2:captcha"_s)->status, 200);
+    QCOMPARE(control(u"/control/set?change=megafon4:off"_s)->status, 200);
+    QCOMPARE(state()[u"switches"][u"change"].toObject(), (QJsonObject{{u"tele2"_s, u"captcha"_s}}));
+    QVERIFY(pageText(*get(siteForId(u"megafon4"_s)->gateway().startPage()))
+                .contains(u"class=\"InputText\" name=\"code\""_s));
+    QCOMPARE(control(u"/control/set?change=off"_s)->status, 200);
+    QVERIFY(state()[u"switches"][u"change"].toObject().isEmpty());
+    QCOMPARE(control(u"/control/set?change=mts:bogus"_s)->status, 400);
+    QCOMPARE(control(u"/control/set?change=nosuch:renamed"_s)->status, 400);
+    QVERIFY(state()[u"switches"][u"change"].toObject().isEmpty());
 }
 
 void TestGatesim::homeSite_servesItsPages_data()

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 class CatalogueTest : public QObject
 {
     Q_OBJECT
@@ -14,6 +16,9 @@ private slots:
     void keysWithoutGateway();
     void rowsAreConsistent();
     void listItems();
+    void names();
+    void findByName_data();
+    void findByName();
 };
 
 void CatalogueTest::numberTests_data()
@@ -109,6 +114,41 @@ void CatalogueTest::listItems()
     QCOMPARE(regions.size(), 8);
     QCOMPARE(regions.first(), QStringLiteral("1. Московский регион"));
     QCOMPARE(regions.last(), QStringLiteral("8. Дальневосточный регион"));
+}
+
+// One scheme, in catalogue order: the operator, for MegaFon a dash and the region in one word.
+void CatalogueTest::names()
+{
+    QStringList names;
+    for (const Gateway& row : GatewayCatalogue())
+        names << QString::fromUtf16(row.name);
+    QCOMPARE(names, (QStringList{u"mts"_s, u"beeline"_s, u"megafon-moscow"_s, u"megafon-centre"_s,
+                                 u"megafon-northwest"_s, u"megafon-caucasus"_s, u"megafon-volga"_s,
+                                 u"megafon-ural"_s, u"megafon-siberia"_s, u"megafon-fareast"_s,
+                                 u"tele2"_s}));
+}
+
+void CatalogueTest::findByName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("op"); // -1: no gateway
+    QTest::addColumn<int>("region");
+    QTest::newRow("operator") << u"tele2"_s << 3 << -1;
+    QTest::newRow("region") << u"megafon-ural"_s << 2 << 5;
+    QTest::newRow("letter case ignored") << u"MegaFon-FarEast"_s << 2 << 7;
+    QTest::newRow("MegaFon alone") << u"megafon"_s << -1 << -1;
+    QTest::newRow("part of a name") << u"megafon-"_s << -1 << -1;
+    QTest::newRow("spaces around") << u" mts"_s << -1 << -1;
+    QTest::newRow("empty") << QString() << -1 << -1;
+    QTest::newRow("list item") << u"1. МТС"_s << -1 << -1;
+}
+
+void CatalogueTest::findByName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, op);
+    QFETCH(int, region);
+    QCOMPARE(findGatewayByName(name), op < 0 ? nullptr : findGateway(op, region));
 }
 
 QTEST_GUILESS_MAIN(CatalogueTest)

@@ -102,6 +102,13 @@ private slots:
     void liveDocument_data();
     void liveDocument();
     void documentErrorPropagates();
+    void trace_agreesWithLocate_data() { locate_data(); }
+    void trace_agreesWithLocate();
+    void trace_endsAtFirstFailingStep_data();
+    void trace_endsAtFirstFailingStep();
+    void trace_keepsOutcomesBeforeDocumentError();
+    void stepsInWords_data();
+    void stepsInWords();
     void keysWithoutRecipe_data();
     void keysWithoutRecipe();
     void values_data();
@@ -296,6 +303,141 @@ void RecipesTest::documentErrorPropagates()
     document.failAt(4);
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                              locateFields(*findRecipe(Operator::Mts, -1), document));
+}
+
+// The trace runs the same steps: its found positions are the fields locateFields finds, each with
+// the names of the element at that position.
+void RecipesTest::trace_agreesWithLocate()
+{
+    QFETCH(int, op);
+    QFETCH(int, region);
+    QFETCH(QString, layout);
+
+    const Layout page = parseLayout(layout);
+    const Recipe& recipe = *findRecipe(op, region);
+    FakeDocument document(page.elements);
+    QList<StepOutcome> outcomes;
+    traceLocateSteps(recipe, document, outcomes);
+    QVERIFY(!outcomes.isEmpty());
+    QVERIFY(outcomes.size() <= qsizetype(recipe.steps.size()));
+
+    const bool allFound = bool(outcomes.last().found);
+    if (allFound) // otherwise the trace ends at the step that found nothing
+        QCOMPARE(outcomes.size(), qsizetype(recipe.steps.size()));
+    GatewayFields traced;
+    for (qsizetype i = 0; i < outcomes.size(); ++i) {
+        const StepOutcome& outcome = outcomes[i];
+        if (!outcome.found) {
+            QCOMPARE(i, outcomes.size() - 1);
+            break;
+        }
+        QCOMPARE(outcome.element.tagName, page.elements[*outcome.found].tagName);
+        QCOMPARE(outcome.element.className, page.elements[*outcome.found].className);
+        traced[recipe.steps[i].target] = outcome.found;
+    }
+    FakeDocument again(page.elements);
+    const std::optional<GatewayFields> located = locateFields(recipe, again);
+    QCOMPARE(describe(allFound ? std::optional(traced) : std::nullopt), describe(located));
+}
+
+void RecipesTest::trace_endsAtFirstFailingStep_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("region");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<int>("failingStep"); // 1-based
+    QTest::addColumn<int>("start");       // where that step's search started
+
+    using namespace Operator;
+    // clang-format off
+    QTest::newRow("empty document: the first step") << int(Tele2) << -1 << QString() << 1 << 0;
+    QTest::newRow("no phone before the message area") << int(Mts) << -1
+        << u"textarea|input|input|input|input.aspbutton"_s << 2 << 0;
+    QTest::newRow("forward count runs out") << int(Mts) << -1
+        << u"select|input|textarea|input"_s << 4 << 2;
+    QTest::newRow("a class changed") << int(Megafon) << 4
+        << u"select|input.textfield|textarea|input.textfield|input.code|input.submit|input.submit"_s << 4 << 2;
+    QTest::newRow("Centre: Code - 1 below 0") << int(Megafon) << 1
+        << u"input.input|textarea.textarea|input.submit|input.submit"_s << 3 << -1;
+    QTest::newRow("Siberia: from Code + 2") << int(Megafon) << 6
+        << u"input|textarea|input|input|input"_s << 4 << 4;
+    // clang-format on
+}
+
+void RecipesTest::trace_endsAtFirstFailingStep()
+{
+    QFETCH(int, op);
+    QFETCH(int, region);
+    QFETCH(QString, layout);
+    QFETCH(int, failingStep);
+    QFETCH(int, start);
+
+    FakeDocument document(parseLayout(layout).elements);
+    QList<StepOutcome> outcomes;
+    traceLocateSteps(*findRecipe(op, region), document, outcomes);
+    QCOMPARE(outcomes.size(), failingStep);
+    for (qsizetype i = 0; i + 1 < outcomes.size(); ++i)
+        QVERIFY(outcomes[i].found);
+    QCOMPARE(outcomes.last().found, std::nullopt);
+    QCOMPARE(outcomes.last().start, start);
+}
+
+void RecipesTest::trace_keepsOutcomesBeforeDocumentError()
+{
+    FakeDocument document(
+        parseLayout(u"select|input|textarea|input|input|input.aspbutton"_s).elements);
+    document.failAt(4); // the message area is found after three reads; the phone search fails
+    QList<StepOutcome> outcomes;
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             traceLocateSteps(*findRecipe(Operator::Mts, -1), document, outcomes));
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes[0].found, 2);
+    QCOMPARE(outcomes[0].element.tagName, u"textarea"_s);
+}
+
+void RecipesTest::stepsInWords_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("region");
+    QTest::addColumn<int>("step"); // 1-based
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("words");
+
+    using namespace Operator;
+    const auto row = [](const char* name, int op, int region, int step, const QString& target,
+                        const QString& words) {
+        QTest::newRow(name) << op << region << step << target << words;
+    };
+    row("from the top", Mts, -1, 1, u"message field"_s,
+        u"the first TEXTAREA forward from the top of the page"_s);
+    row("with a class", Beeline, -1, 1, u"message field"_s,
+        u"the first TEXTAREA of class stext forward from the top of the page"_s);
+    row("backward count", Beeline, -1, 2, u"phone field"_s,
+        u"the 4th INPUT back from the message field"_s);
+    row("forward count", Mts, -1, 4, u"code field"_s,
+        u"the 2nd INPUT forward from the message field"_s);
+    row("prefix", Mts, -1, 3, u"prefix field"_s, u"the first SELECT back from the phone field"_s);
+    row("submit", Mts, -1, 5, u"submit control"_s,
+        u"the first INPUT of class aspbutton forward from the code field"_s);
+    row("offset before", Megafon, 1, 3, u"phone field"_s,
+        u"the first INPUT of class input back from 1 before the code field"_s);
+    row("offset past", Megafon, 2, 5, u"submit control"_s,
+        u"the first INPUT forward from 2 past the code field"_s);
+    row("third", Megafon, 7, 3, u"code field"_s, u"the 3rd INPUT forward from the message field"_s);
+    row("count from an offset", Megafon, 6, 4, u"submit control"_s,
+        u"the 2nd INPUT forward from 2 past the code field"_s);
+}
+
+void RecipesTest::stepsInWords()
+{
+    QFETCH(int, op);
+    QFETCH(int, region);
+    QFETCH(int, step);
+    QFETCH(QString, target);
+    QFETCH(QString, words);
+    const LocateStep& entry = findRecipe(op, region)->steps[step - 1];
+    QCOMPARE(fieldName(entry.target), target);
+    QCOMPARE(describeStep(entry), words);
 }
 
 void RecipesTest::keysWithoutRecipe_data()

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "rules/proxysettings.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+struct Gateway;
+
+// What the command line asks for.
+struct CheckRequest
+{
+    enum class Action { Check, List, Help };
+    Action action = Action::Check;
+    QList<const Gateway*> gateways; // in the order named; all eleven when none is named
+    bool json = false;
+    std::chrono::seconds limit{20};   // for each gateway
+    std::optional<ProxyChoice> proxy; // --proxy; none: the stored setting
+};
+
+// The environment variable that holds the password for --proxy-user.
+inline constexpr char ProxyPasswordVariable[] = "ZOVRIK_PROXY_PASSWORD";
+
+struct ParsedCommandLine
+{
+    CheckRequest request;
+    QString error; // a usage error, in words; the request counts only when it is empty
+};
+
+// Reads the arguments (the program's name first). `proxyPassword` is the environment's password,
+// none when the variable is not set.
+ParsedCommandLine readCommandLine(const QStringList& arguments,
+                                  const std::optional<QString>& proxyPassword);
+QString helpText();
+QString gatewayList();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The ways operators changed their pages under the program, one at a time per gateway.
+enum class PageChange {
+    Renamed,  // the code field's class is another
+    Removed,  // the phone field is gone
+    InFrame,  // the form (with its captcha) moved into a frame of the page
+    Captcha,  // the captcha picture has another address, outside the gateway's pattern
+    Redirect, // the start page only redirects to a notice that the service has moved
+};
+
+QString pageChangeName(PageChange change);
+std::optional<PageChange> pageChangeNamed(const QString& name);
