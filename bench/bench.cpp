@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "bookbench.h"
+#include "cachepause.h"
 #include "browser/embeddedwb.h"
 #include "eventwait.h"
 #include "gatesim/gatewaysites.h"
@@ -474,6 +475,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     int runs = 10;
+    int cachePauseLoads = 0;
     QString jsonPath = u"bench-results.json"_s;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
@@ -481,8 +483,18 @@ int main(int argc, char* argv[])
             runs = std::max(1, args[i + 1].toInt());
         else if (args[i] == u"--json"_s)
             jsonPath = args[i + 1];
+        else if (args[i] == u"--cache-pause"_s)
+            cachePauseLoads = std::max(1, args[i + 1].toInt());
         else
-            fail(u"usage: zovrik-bench [--runs N] [--json FILE]"_s);
+            fail(u"usage: zovrik-bench [--runs N] [--json FILE] | --cache-pause LOADS"_s);
+    }
+    if (cachePauseLoads > 0) {
+        GateSimProcess simulator;
+        QString error;
+        if (!simulator.start(QStringLiteral(ZOVRIK_GATESIM), &error))
+            fail(u"the simulator did not start: "_s + error);
+        runCachePause(simulator, cachePauseLoads);
+        return EXIT_SUCCESS;
     }
 
     QTemporaryDir dir;

@@ -7,7 +7,9 @@
 #include "rules/messagelength.h"
 #include "rules/numbercheck.h"
 #include "ui_mainwindow.h"
+#include "widgets/accessibility.h"
 #include "widgets/dialogconventions.h"
+#include "widgets/digitfield.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -47,6 +49,7 @@ void TfmMain::connectInputChecks()
     connect(ui->CLEAR_MSG, &QToolButton::clicked, this, &TfmMain::CLEAR_MSGClick);
     // Enter on the focused send button clicks it, as in a dialog.
     ui->SEND->setAutoDefault(true);
+    keepEditingKeys(ui->TEL, numberFromPastedText);
 }
 
 // The window filters its own controls: once its destruction has begun, the filter called is
@@ -116,7 +119,7 @@ bool TfmMain::controlKeyPress(QObject* control, QChar key)
 
 void TfmMain::ShowStatus(int kind, const QString& text)
 {
-    ui->STATUS->setText(text);
+    showOnStatusLine(ui->STATUS, text);
     QColor colour;
     switch (kind) {
     case StatusNormal:

@@ -8,6 +8,7 @@
 #include "rules/product.h"
 #include "rules/zonemap.h"
 #include "ui_mainwindow.h"
+#include "widgets/accessibility.h"
 #include "widgets/arialfont.h"
 #include "widgets/shellopen.h"
 
@@ -92,12 +93,28 @@ void TfmMain::applyDesign()
     hintPalette.setColor(QPalette::Base, hintPalette.color(QPalette::Window));
     ui->TELHint->setPalette(hintPalette);
 
-    const QSize iconSize(24, 24);
-    ui->bBook->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    ui->bAbout->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
-    ui->bOption->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
-    for (QPushButton* button : {ui->bBook, ui->bAbout, ui->bOption})
-        button->setIconSize(iconSize);
+    // The three picture buttons stay out of the tab order; each has a key of its own, which its
+    // hint shows.
+    const struct
+    {
+        QPushButton* button;
+        QStyle::StandardPixmap icon;
+        QString name;
+        Qt::Key key;
+    } pictureButtons[] = {
+        {ui->bBook, QStyle::SP_FileDialogContentsView, u"Телефонная книга"_s, Qt::Key_F2},
+        {ui->bOption, QStyle::SP_DriveNetIcon, u"Настройки"_s, Qt::Key_F3},
+        {ui->bAbout, QStyle::SP_MessageBoxInformation, u"О программе"_s, Qt::Key_F1},
+    };
+    for (const auto& [button, icon, name, key] : pictureButtons) {
+        button->setIcon(style()->standardIcon(icon));
+        button->setIconSize(QSize(24, 24));
+        button->setShortcut(key);
+        button->setToolTip(
+            u"%1 (%2)"_s.arg(name, QKeySequence(key).toString(QKeySequence::NativeText)));
+        nameAndDescribe(button, name);
+    }
+    nameControls();
 
     ui->OP->addItems(operatorListItems());
     ui->OP->setCurrentIndex(-1);
@@ -120,6 +137,24 @@ void TfmMain::applyDesign()
     ui->WBInternetCounter->configure(
         m_sideProfile, {.loadImages = true, .refuseNewWindows = true, .errorDocument = false});
     ui->WBUPDATE->configure(m_sideProfile, {.loadImages = false, .errorDocument = false});
+}
+
+// What a screen reader says of the window's other controls.
+void TfmMain::nameControls()
+{
+    nameAfterLabel(ui->OP, ui->Label5);
+    nameAfterLabel(ui->AR_MEGAFON, ui->AR_MEGAFON_LABEL);
+    nameAfterLabel(ui->TEL, ui->Label2);
+    nameAfterLabel(ui->MSG, ui->Label3);
+    nameAfterLabel(ui->COD, ui->Label6);
+    ui->TELHint->setAccessibleName(u"Подсказка к номеру"_s);
+    ui->PIC->setAccessibleName(u"Защитный код"_s);
+    ui->PIC->setAccessibleDescription(u"Картинка с защитным кодом"_s);
+    nameAndDescribe(ui->bUpdate, ui->bUpdate->text());
+    makeStatusLine(ui->STATUS);
+    // The developer test panel, outside the window's visible area.
+    ui->ListBox1->setAccessibleName(u"Элементы страницы"_s);
+    ui->Edit2->setAccessibleName(u"Значение"_s);
 }
 
 void TfmMain::FormCreate()

@@ -45,6 +45,7 @@ protected:
 
 private:
     void applyDesign();
+    void nameControls();
     void FormCreate();
     void FormShow();
 

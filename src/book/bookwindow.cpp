@@ -58,6 +58,7 @@ TfmBook::TfmBook(QWidget* parent)
     connect(ui->bExport, &QPushButton::clicked, this, &TfmBook::bExportClick);
     // MainListDblClick: a double click on a row, the same as the select button.
     connect(ui->MainList, &QTableWidget::doubleClicked, this, &TfmBook::bSelectClick);
+    ui->MainList->setAccessibleName(windowTitle());
     previewKeys(this);
 }
 

@@ -5,9 +5,12 @@
 
 #include "rules/catalogue.h"
 #include "rules/entrycheck.h"
+#include "rules/numbercheck.h"
 #include "ui_editwindow.h"
+#include "widgets/accessibility.h"
 #include "widgets/arialfont.h"
 #include "widgets/dialogconventions.h"
+#include "widgets/digitfield.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -32,6 +35,7 @@ TfmEdit::TfmEdit(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::fmE
     connect(ui->bOK, &QPushButton::clicked, this, &TfmEdit::bOKClick);
     connect(ui->bCancel, &QPushButton::clicked, this, &TfmEdit::bCancelClick);
     previewKeys(this);
+    keepEditingKeys(ui->TelEdit, numberFromPastedText);
 }
 
 TfmEdit::~TfmEdit() = default;
@@ -59,6 +63,13 @@ void TfmEdit::applyDesign()
 
     ui->OPEdit->addItems(operatorListItems());
     ui->AR_MEGAFON_Edit->addItems(regionListItems());
+
+    nameAfterLabel(ui->NameEdit, ui->Label3);
+    nameAfterLabel(ui->TelEdit, ui->Label2);
+    nameAfterLabel(ui->OPEdit, ui->Label5);
+    nameAfterLabel(ui->AR_MEGAFON_Edit, ui->AR_MEGAFON_LABEL_Edit);
+    ui->TELHintEdit->setAccessibleName(u"Подсказка к номеру"_s);
+    makeStatusLine(ui->StatusEdit);
 }
 
 void TfmEdit::openAdd()
@@ -193,7 +204,7 @@ bool TfmEdit::CheckEntry()
 // The colour code of the main window's status line: 0 window text, 1 blue, 2 red.
 void TfmEdit::ShowEditStatus(int kind, const QString& text)
 {
-    ui->StatusEdit->setText(text);
+    showOnStatusLine(ui->StatusEdit, text);
     QColor colour;
     switch (kind) {
     case StatusNormal:

@@ -4,7 +4,9 @@
 #include "rules/proxypassword.h"
 #include "rules/proxysettings.h"
 #include "rules/registry.h"
+#include "widgets/accessibility.h"
 #include "widgets/dialogconventions.h"
+#include "widgets/digitfield.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -93,6 +95,12 @@ TfmOption::TfmOption(QWidget* parent) : QDialog(parent), m_prompts(dialogOptionP
     connect(bSave, &QPushButton::clicked, this, &TfmOption::bSaveClick);
     connect(bClose, &QPushButton::clicked, this, &TfmOption::reject);
     previewKeys(this);
+    keepEditingKeys(ProxyPort);
+
+    nameAfterLabel(ProxyAddr, LabelAddr);
+    nameAfterLabel(ProxyPort, LabelPort);
+    nameAfterLabel(ProxyUser, LabelUser);
+    nameAfterLabel(ProxyPass, LabelPass);
 }
 
 TfmOption::~TfmOption() = default;

@@ -23,3 +23,14 @@ NumberCheck checkNumber(int operatorIndex, int regionIndex, const QString& numbe
                 megafon ? RegionList : OperatorList};
     return {};
 }
+
+QString numberFromPastedText(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    if (digits.size() == 11 && (digits.front() == u'7' || digits.front() == u'8'))
+        digits.remove(0, 1);
+    return digits;
+}

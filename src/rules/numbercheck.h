@@ -18,3 +18,8 @@ struct NumberCheck
 // The checks run in a fixed order and the first failure is the answer: operator, length of the
 // number, then the number test of the chosen gateway (for MegaFon: first the region).
 NumberCheck checkNumber(int operatorIndex, int regionIndex, const QString& number);
+
+// A number pasted into a number field, as the field takes it: the pasted text's digits, and of a
+// number written with its country prefix (eleven digits starting with 7 or 8) its last ten, so
+// that "+7 (916) 123-45-67" and "8 916 123 45 67" both give "9161234567".
+QString numberFromPastedText(const QString& text);

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -42,6 +43,9 @@ const Stroke Escape{Qt::Key_Escape, u"\x1B"_s};
 const Stroke Return{Qt::Key_Return, u"\r"_s};
 const Stroke Tab{Qt::Key_Tab, u"\t"_s};
 const Stroke CtrlV{Qt::Key_V, u"\x16"_s, Qt::ControlModifier};
+const Stroke CtrlA{Qt::Key_A, u"\x01"_s, Qt::ControlModifier};
+const Stroke CtrlX{Qt::Key_X, u"\x18"_s, Qt::ControlModifier};
+const Stroke CtrlZ{Qt::Key_Z, u"\x1a"_s, Qt::ControlModifier};
 
 // The strokes that type a text, a line break by Return.
 Strokes typed(QStringView text)
@@ -83,6 +87,7 @@ private slots:
     void showStatus_colours();
     void typing_data();
     void typing();
+    void contextMenuPaste_takesTheNumbersDigits();
     void enter_movesFocus_data();
     void enter_movesFocus();
     void enter_clicksFocusedSendButton();
@@ -276,7 +281,12 @@ void InputChecksTest::typing_data()
         << u"TEL"_s
         << typed(u"12345") + Strokes{Left, Left, Backspace, Home, Delete, End} + typed(u"9")
         << u"2459"_s;
-    QTest::newRow("TEL: the paste key is dropped") << u"TEL"_s << Strokes{CtrlV} << QString();
+    QTest::newRow("TEL: the paste key pastes the digits")
+        << u"TEL"_s << typed(u"9") + Strokes{CtrlV} << u"9777"_s;
+    QTest::newRow("TEL: select all, cut and undo")
+        << u"TEL"_s << typed(u"916") + Strokes{CtrlA, CtrlX, CtrlZ} << u"916"_s;
+    QTest::newRow("TEL: select all and cut") << u"TEL"_s << typed(u"916") + Strokes{CtrlA, CtrlX}
+                                              << QString();
     QTest::newRow("TEL: Escape empties")
         << u"TEL"_s << typed(u"123") + Strokes{Escape} << QString();
     QTest::newRow("COD: everything typed is kept")
@@ -299,6 +309,26 @@ void InputChecksTest::typing()
     QCOMPARE(focusName(), field);
     const char* property = field == u"MSG"_s ? "plainText" : "text";
     QCOMPARE(control(field)->property(property).toString(), text);
+}
+
+// The paste of the number field's own menu takes the clipboard as its Ctrl+V does.
+void InputChecksTest::contextMenuPaste_takesTheNumbersDigits()
+{
+    QGuiApplication::clipboard()->setText(u"8 916 123 45 67"_s);
+    QVERIFY(focusOn(u"TEL"_s));
+    auto* tel = static_cast<QLineEdit*>(control(u"TEL"_s));
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), tel->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(tel, &event);
+    QMenu* menu = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    const QList<QAction*> actions = menu->actions();
+    const auto paste = std::ranges::find_if(
+        actions, [&](QAction* action) { return action->text().endsWith(u'\t' + pasteKey); });
+    QVERIFY(paste != actions.end());
+    (*paste)->trigger();
+    menu->close();
+    QCOMPARE(tel->text(), u"9161234567"_s);
 }
 
 void InputChecksTest::enter_movesFocus_data()

@@ -453,14 +453,21 @@ void BookWindowsTest::editor_keys()
             // Only digits are typed into the number; editing keys keep working.
             tel->setFocus();
             QTest::keyClicks(tel, u"9a 1.%+-(2)"_s);
-            // Ctrl+V types its control character, as the window system gives it.
-            QGuiApplication::clipboard()->setText(u"345"_s);
-            QTest::sendKeyEvent(QTest::Click, tel, Qt::Key_V, QString(QChar(0x16)),
-                                Qt::ControlModifier);
             QCOMPARE(tel->text(), u"912"_s);
             QTest::keyClick(tel, Qt::Key_Left);
             QTest::keyClick(tel, Qt::Key_Backspace);
             QTest::keyClick(tel, Qt::Key_Delete);
+            QCOMPARE(tel->text(), u"9"_s);
+            // A number pasted with its country prefix keeps its last ten digits; Ctrl+V types
+            // its control character, as the window system gives it.
+            QGuiApplication::clipboard()->setText(u"+7 (916) 123-45-67"_s);
+            QTest::sendKeyEvent(QTest::Click, tel, Qt::Key_A, QString(QChar(0x01)),
+                                Qt::ControlModifier);
+            QTest::sendKeyEvent(QTest::Click, tel, Qt::Key_V, QString(QChar(0x16)),
+                                Qt::ControlModifier);
+            QCOMPARE(tel->text(), u"9161234567"_s);
+            QTest::sendKeyEvent(QTest::Click, tel, Qt::Key_Z, QString(QChar(0x1a)),
+                                Qt::ControlModifier);
             QCOMPARE(tel->text(), u"9"_s);
 
             // Enter walks name, number, operator and, for MegaFon, the region, then OK.

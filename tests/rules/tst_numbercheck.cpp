@@ -12,6 +12,8 @@ class NumberCheckTest : public QObject
 private slots:
     void check_data();
     void check();
+    void pastedNumber_data();
+    void pastedNumber();
 };
 
 void NumberCheckTest::check_data()
@@ -60,6 +62,27 @@ void NumberCheckTest::check()
     QCOMPARE(result.failure, failure);
     QCOMPARE(result.field, field);
     QCOMPARE(result.passed(), failure.isEmpty());
+}
+
+void NumberCheckTest::pastedNumber_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("with +7") << u"+7 (916) 123-45-67"_s << u"9161234567"_s;
+    QTest::newRow("with 8") << u"8 916 123 45 67"_s << u"9161234567"_s;
+    QTest::newRow("ten digits") << u"916-123-45-67"_s << u"9161234567"_s;
+    QTest::newRow("eleven, not 7 or 8") << u"+1 916 123 45 67"_s << u"19161234567"_s;
+    QTest::newRow("twelve digits") << u"+7 8 916 123 45 67"_s << u"789161234567"_s;
+    QTest::newRow("a few digits") << u"код 42"_s << u"42"_s;
+    QTest::newRow("no digits") << u"Анна"_s << QString();
+    QTest::newRow("other scripts' digits") << u"٩١٦"_s << QString();
+}
+
+void NumberCheckTest::pastedNumber()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, taken);
+    QCOMPARE(numberFromPastedText(pasted), taken);
 }
 
 QTEST_GUILESS_MAIN(NumberCheckTest)
