@@ -16,6 +16,7 @@ PACKAGES=(
   fonts-liberation xvfb xauth xdotool curl jq procps
   dpkg-dev desktop-file-utils appstream lintian
   clang libclang-rt-14-dev
+  at-spi2-core python3-pyatspi xclip
 )
 
 missing_packages() {
