@@ -19,6 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// How often a document call's wait looks again for the page's answer (see runScript).
+constexpr int AnswerHeartbeatMs = 5;
+
 constexpr int NavigateGraceMs = 2000;
 constexpr int ErrAborted = -3; // the engine's code for a load given up for a Stop or a newer load
 
@@ -335,6 +338,11 @@ QVariant TEmbeddedWB::runScript(const QString& script, quint32 worldId)
     connect(page, &QObject::destroyed, &loop, &QEventLoop::quit);
     connect(page, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
     QTimer::singleShot(m_scriptTimeoutMs, &loop, &QEventLoop::quit);
+    // The answer arrives as work the engine posts to this thread. In a loop nested in an event
+    // handler, its wake-up was seen to go missing until some timer fired (on pages with frames,
+    // now and then for the whole limit); a steady tick keeps the loop turning meanwhile.
+    QTimer heartbeat;
+    heartbeat.start(AnswerHeartbeatMs);
     page->runJavaScript(script, worldId, [answer](const QVariant& value) {
         answer->value = value;
         answer->arrived = true;
