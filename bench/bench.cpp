@@ -521,8 +521,8 @@ int main(int argc, char* argv[])
     Bench bench(simulator, dir.filePath(u"hive.sqlite"_s));
 
     std::fprintf(stderr, "captcha and send: %d runs each...\n", runs);
-    Figure captcha{u"captcha"_s, u"ms"_s, {}, {}, 1.15};
-    Figure send{u"send"_s, u"ms"_s, {}, {}, 1.15};
+    Figure captcha{u"captcha"_s, u"ms"_s, {}, {}, 1.0};
+    Figure send{u"send"_s, u"ms"_s, {}, {}, 1.05};
     for (int i = 0; i < runs; ++i) {
         captcha.program << bench.programCaptcha();
         send.program << bench.programSend();
@@ -553,7 +553,7 @@ int main(int argc, char* argv[])
     // The same two against a bare window whose views load what the program's load at start-up:
     // what remains is the program's own share.
     figures << Figure{u"start-up, bare loading"_s, u"ms"_s, startup.ms[int(Program)],
-                      startup.ms[int(BareLoading)], 1.3}
+                      startup.ms[int(BareLoading)], 1.1}
             << Figure{u"memory, bare loading"_s, u"MiB"_s, mib(startup.kb[int(Program)]),
                       mib(startup.kb[int(BareLoading)]), 1.15};
 
