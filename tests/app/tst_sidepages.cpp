@@ -252,6 +252,14 @@ void SidePagesTest::counterPopups_openNothing()
 void SidePagesTest::homePagePopups_openOnlyWhatTheUserClicks()
 {
     SystemBrowser systemBrowser;
+    TEmbeddedWB* banner = browser(u"BAN"_s);
+    const QPoint onPicture(100, 50);
+    // A banner of an earlier test stays on screen until the new page's first frame, and the
+    // engine drops clicks until then: a blank page first, so the wait below sees the new one.
+    banner->Navigate(u"about:blank"_s);
+    QVERIFY(waitFor([&] {
+        return !banner->Busy() && banner->grab().toImage().pixelColor(onPicture) == Qt::white;
+    }));
     QVERIFY(setSwitch(u"popups=1"_s));
     QStringList asked; // the controls whose page asked for a new window
     for (const QString& name : {u"BAN"_s, u"BANTEXT"_s, u"WBUPDATE"_s})
@@ -266,8 +274,6 @@ void SidePagesTest::homePagePopups_openOnlyWhatTheUserClicks()
     QCOMPARE(systemBrowser.opened, QList<QUrl>());
     QVERIFY(homePaths(u"ad"_s).isEmpty());
 
-    TEmbeddedWB* banner = browser(u"BAN"_s);
-    const QPoint onPicture(100, 50);
     // The engine takes a click once the banner's picture is on screen.
     QVERIFY(waitFor([&] {
         return !banner->Busy() && banner->grab().toImage().pixelColor(onPicture) != Qt::white;
