@@ -7,6 +7,8 @@
 #include "rules/catalogue.h"
 #include "ui_mainwindow.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +27,12 @@ void TfmMain::connectPageLoading()
     connect(ui->WB, &TEmbeddedWB::DocumentComplete, this, &TfmMain::WBDocumentComplete);
     // Any mouse button on the link label, through the window's event filter.
     ui->NEWPIC->installEventFilter(this);
+    // The label is outside the tab order: a key asks for a new picture without the mouse.
+    const QKeySequence newPictureKey(Qt::Key_F5);
+    connect(new QShortcut(newPictureKey, this), &QShortcut::activated, this,
+            &TfmMain::NEWPICMouseDown);
+    ui->NEWPIC->setToolTip(
+        u"Новая картинка (%1)"_s.arg(newPictureKey.toString(QKeySequence::NativeText)));
 }
 
 void TfmMain::OPExit()

@@ -263,6 +263,12 @@ void PageLoadingTest::leavingList_loadsPageAndShowsItsCaptcha()
     QCOMPARE(codes[1][u"session"].toString(), session);
     QCOMPARE(record[u"pageLoads"].toInt(), 1);
     QCOMPARE(m_window->CaptchaUrl, captchaUrl);
+
+    // F5 does the same from the keyboard, wherever the focus is in the window.
+    QTest::keyClick(control(u"MSG"_s), Qt::Key_F5);
+    QTRY_COMPARE_WITH_TIMEOUT(gatewayRecord(id)[u"codes"].toArray().size(), 3, LoadTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(captchaShown(), LoadTimeoutMs);
+    QCOMPARE(pic()->url(), before);
 }
 
 void PageLoadingTest::leavingList_withoutChoice_loadsNothing_data()
