@@ -110,8 +110,7 @@ void TfmMain::applyDesign()
         button->setIcon(style()->standardIcon(icon));
         button->setIconSize(QSize(24, 24));
         button->setShortcut(key);
-        button->setToolTip(
-            u"%1 (%2)"_s.arg(name, QKeySequence(key).toString(QKeySequence::NativeText)));
+        button->setToolTip(hintWithKey(name, key));
         nameAndDescribe(button, name);
     }
     nameControls();

@@ -6,6 +6,7 @@
 #include "browser/captchasearch.h"
 #include "rules/catalogue.h"
 #include "ui_mainwindow.h"
+#include "widgets/accessibility.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -31,8 +32,7 @@ void TfmMain::connectPageLoading()
     const QKeySequence newPictureKey(Qt::Key_F5);
     connect(new QShortcut(newPictureKey, this), &QShortcut::activated, this,
             &TfmMain::NEWPICMouseDown);
-    ui->NEWPIC->setToolTip(
-        u"Новая картинка (%1)"_s.arg(newPictureKey.toString(QKeySequence::NativeText)));
+    ui->NEWPIC->setToolTip(hintWithKey(u"Новая картинка"_s, newPictureKey));
 }
 
 void TfmMain::OPExit()

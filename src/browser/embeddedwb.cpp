@@ -460,7 +460,7 @@ std::optional<ElementSnapshot> TEmbeddedWB::elementSnapshot()
     result.elements.reserve(elements.size());
     for (const QVariant& element : elements) {
         const QVariantList names = element.toList();
-        result.elements.append({names.value(0).toString(), names.value(1).toString(), {}, {}});
+        result.elements.append({names.value(0).toString(), names.value(1).toString()});
     }
     return result;
 }

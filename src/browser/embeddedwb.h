@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rules/elementsearch.h"
+
 #include <QDeadlineTimer>
 #include <QList>
 #include <QPointer>
@@ -49,11 +51,11 @@ struct DomElement
 };
 
 // The names of every element of the document's `all` collection, taken in one call together with
-// the document's change count at that moment (title and string are left empty).
+// the document's change count at that moment.
 struct ElementSnapshot
 {
     qint64 changes = 0;
-    QList<DomElement> elements;
+    QList<ElementNames> elements;
 };
 
 // A picture shown as the document itself, as the captcha pane shows one.

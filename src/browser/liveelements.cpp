@@ -8,17 +8,17 @@ namespace {
 class SnapshotElements : public ElementCollection
 {
 public:
-    explicit SnapshotElements(const QList<DomElement>& elements) : m_elements(elements) {}
+    explicit SnapshotElements(const QList<ElementNames>& elements) : m_elements(elements) {}
 
     std::optional<ElementNames> elementWithin(int position) override
     {
         if (position >= m_elements.size())
             return std::nullopt;
-        return ElementNames{m_elements[position].tagName, m_elements[position].className};
+        return m_elements[position];
     }
 
 private:
-    const QList<DomElement>& m_elements;
+    const QList<ElementNames>& m_elements;
 };
 
 } // namespace

@@ -37,6 +37,39 @@ QStringList commaList(const QString& value)
     return items;
 }
 
+QString unknownGateway(const QString& id)
+{
+    return QStringLiteral("unknown gateway id \"%1\"").arg(id);
+}
+
+// A comma list of "id:VALUE" (read by `parse`), "id:off" that drops gateway id's entry and "off"
+// that drops all, applied to `entries` in order, all or nothing. Empty, or what was wrong:
+// an id no gateway has, or `badValue` for a VALUE that `parse` refuses.
+template <class Value, class Parse>
+QString applyPerGateway(const QString& list, QMap<QString, Value>& entries, Parse parse,
+                        const QString& badValue)
+{
+    QMap<QString, Value> changed = entries;
+    for (const QString& item : commaList(list)) {
+        if (item == u"off") {
+            changed.clear();
+            continue;
+        }
+        const QString id = item.section(u':', 0, 0);
+        const QString text = item.section(u':', 1);
+        if (!siteForId(id))
+            return unknownGateway(id);
+        if (text == u"off")
+            changed.remove(id);
+        else if (const std::optional<Value> value = parse(text))
+            changed.insert(id, *value);
+        else
+            return badValue;
+    }
+    entries = changed;
+    return {};
+}
+
 } // namespace
 
 QString Switches::apply(const QString& rawName, const QString& value)
@@ -64,7 +97,7 @@ QString Switches::apply(const QString& rawName, const QString& value)
         const QStringList ids = commaList(value);
         for (const QString& id : ids)
             if (!siteForId(id))
-                return QStringLiteral("unknown gateway id \"%1\"").arg(id);
+                return unknownGateway(id);
         framed = ids;
     } else if (name == u"update_build") {
         static const QRegularExpression digits(QStringLiteral("^\\d+$"));
@@ -72,49 +105,15 @@ QString Switches::apply(const QString& rawName, const QString& value)
             return bad();
         updateBuild = value == u"none" ? QString() : value;
     } else if (name == u"error") {
-        // "id:N" sets gateway id's answer number, "id:off" clears it, "off" clears all; a comma
-        // list applies several.
-        QMap<QString, int> changed = errors;
-        for (const QString& item : commaList(value)) {
-            if (item == u"off") {
-                changed.clear();
-                continue;
-            }
-            const QString id = item.section(u':', 0, 0);
-            const QString number = item.section(u':', 1);
-            if (!siteForId(id))
-                return QStringLiteral("unknown gateway id \"%1\"").arg(id);
+        // N >= 0: the gateway's answer number.
+        const auto answerNumber = [](const QString& text) -> std::optional<int> {
             bool ok = false;
-            const int n = number.toInt(&ok);
-            if (number == u"off")
-                changed.remove(id);
-            else if (ok && n >= 0)
-                changed.insert(id, n);
-            else
-                return bad();
-        }
-        errors = changed;
+            const int n = text.toInt(&ok);
+            return ok && n >= 0 ? std::optional(n) : std::nullopt;
+        };
+        return applyPerGateway(value, errors, answerNumber, bad());
     } else if (name == u"change") {
-        // "id:kind" changes gateway id's page, "id:off" puts it back, "off" puts all back; a
-        // comma list applies several.
-        QMap<QString, PageChange> changed = changes;
-        for (const QString& item : commaList(value)) {
-            if (item == u"off") {
-                changed.clear();
-                continue;
-            }
-            const QString id = item.section(u':', 0, 0);
-            const QString kind = item.section(u':', 1);
-            if (!siteForId(id))
-                return QStringLiteral("unknown gateway id \"%1\"").arg(id);
-            if (kind == u"off")
-                changed.remove(id);
-            else if (const std::optional<PageChange> change = pageChangeNamed(kind))
-                changed.insert(id, *change);
-            else
-                return bad();
-        }
-        changes = changed;
+        return applyPerGateway(value, changes, pageChangeNamed, bad());
     } else {
         return QStringLiteral("unknown switch \"%1\"").arg(rawName);
     }

@@ -47,10 +47,6 @@ CREATE TABLE hive_values (
 );
 )";
 
-QString fold(const QString& name)
-{
-    return name.toUpper();
-}
 
 // The key path split into its parts, or empty when the registry would refuse it.
 QStringList keyParts(const QString& key)
@@ -371,7 +367,7 @@ struct Hive::Impl
         if (keyParts(key).isEmpty())
             return std::nullopt;
         Statement find(statements, "SELECT id FROM hive_keys WHERE folded = ?");
-        find.bind(fold(key));
+        find.bind(foldName(key));
         if (!find.next())
             return std::nullopt;
         return find.integer(0);
@@ -394,9 +390,9 @@ struct Hive::Impl
                 insert.bind(*parent);
             else
                 insert.bindNull();
-            insert.bind(part).bind(spelled).bind(fold(requested)).run();
+            insert.bind(part).bind(spelled).bind(foldName(requested)).run();
             Statement find(statements, "SELECT id, path FROM hive_keys WHERE folded = ?");
-            find.bind(fold(requested));
+            find.bind(foldName(requested));
             if (!find.next())
                 throw RegistryError("Settings hive: a key vanished while it was being created");
             parent = find.integer(0);
@@ -426,6 +422,20 @@ Hive::Hive(const QString& path) : d(std::make_unique<Impl>())
 }
 
 Hive::~Hive() = default;
+
+QString Hive::foldName(const QString& name)
+{
+    // Most names are plain ASCII (the book's thousands among them), folded here many times
+    // faster than by the full Unicode case mapping.
+    QString folded = name;
+    for (QChar& c : folded) {
+        if (c.unicode() >= 0x80)
+            return name.toUpper();
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return folded;
+}
 
 QString Hive::defaultPath()
 {
@@ -493,7 +503,7 @@ std::optional<RegValue> Hive::value(const QString& key, const QString& name) con
         return std::nullopt;
     Statement find(d->statements, "SELECT v.name, v.type, v.data FROM hive_values v "
                           "JOIN hive_keys k ON k.id = v.key_id WHERE k.folded = ? AND v.folded = ?");
-    find.bind(fold(key)).bind(fold(name));
+    find.bind(foldName(key)).bind(foldName(name));
     if (!find.next())
         return std::nullopt;
     return RegValue{find.text(0), quint32(find.integer(1)), find.blob(2)};
@@ -520,7 +530,7 @@ bool Hive::setValues(const QString& key, const QList<RegValue>& values)
                          "DO UPDATE SET type = excluded.type, data = excluded.data");
         upsert.bind(keyId)
             .bind(value.name)
-            .bind(fold(value.name))
+            .bind(foldName(value.name))
             .bind(qint64(value.type))
             .bindBlob(value.data)
             .run();
@@ -541,7 +551,7 @@ QList<RegValue> Hive::values(const QString& key, Order order) const
                          "JOIN hive_keys k ON k.id = v.key_id WHERE k.folded = ? ORDER BY v.id"
                        : "SELECT name, type, data FROM hive_values NOT INDEXED WHERE key_id = "
                          "(SELECT id FROM hive_keys WHERE folded = ?) ORDER BY id");
-    list.bind(fold(key));
+    list.bind(foldName(key));
     while (list.next())
         result.append(RegValue{list.text(0), quint32(list.integer(1)), list.blob(2)});
     return result;
@@ -555,7 +565,7 @@ QStringList Hive::subkeys(const QString& key) const
     // Siblings share the parent's folded path, so ordering by the whole path orders the names.
     Statement list(d->statements, "SELECT c.name FROM hive_keys c JOIN hive_keys p ON p.id = c.parent "
                           "WHERE p.folded = ? ORDER BY c.folded");
-    list.bind(fold(key));
+    list.bind(foldName(key));
     while (list.next())
         result.append(list.text(0));
     return result;
@@ -566,13 +576,13 @@ QString Hive::storedKeyPath(const QString& key) const
     if (keyParts(key).isEmpty())
         return {};
     Statement find(d->statements, "SELECT path FROM hive_keys WHERE folded = ?");
-    find.bind(fold(key));
+    find.bind(foldName(key));
     return find.next() ? find.text(0) : QString();
 }
 
 // Nested transactions are savepoints inside the outermost one, which alone takes the write lock.
-// Nested transactions are savepoints of one name: SQLite releases and rolls back the innermost
-// of that name, so the name needs no depth in it, and the statements can be kept.
+// The savepoints share one name: SQLite releases and rolls back the innermost of that name, so
+// the name needs no depth in it, and the statements can be kept.
 Hive::Transaction::Transaction(Hive& hive) : m_hive(hive)
 {
     Impl& d = *m_hive.d;

@@ -54,6 +54,8 @@ public:
 
     // $ZOVRIK_HIVE when set, else hive.sqlite in the per-user config folder of Orvanta/ZVRK.
     static QString defaultPath();
+    // A key path or value name as lookups match it: upper-cased.
+    static QString foldName(const QString& name);
     // The process-wide hive behind the settings functions, opened at defaultPath() on first use.
     static Hive& current();
     // Makes the hive at path the process-wide one (tests, tools).

@@ -32,20 +32,6 @@ qint32 readNumber(const QString& key, const QString& name)
     return numberOf(value ? &*value : nullptr, key, name);
 }
 
-// A value name as the hive matches it (upper case). The book's names are plain ASCII, which is
-// folded here without the full Unicode case mapping, many times faster.
-QString foldedName(const QString& name)
-{
-    QString folded = name;
-    for (QChar& c : folded) {
-        if (c.unicode() >= 0x80)
-            return name.toUpper();
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - u'a' + u'A');
-    }
-    return folded;
-}
-
 QString stringOf(const RegValue* value, const QString& key, const QString& name)
 {
     if (!value || value->data.isEmpty())
@@ -106,18 +92,18 @@ void RegWriteBool(const QString& key, const QString& name, bool value)
 RegKeyReader::RegKeyReader(const QString& key) : m_key(key)
 {
     for (RegValue& value : Hive::current().values(key, Hive::Order::Whole))
-        m_values.insert(foldedName(value.name), std::move(value));
+        m_values.insert(Hive::foldName(value.name), std::move(value));
 }
 
 QString RegKeyReader::readString(const QString& name) const
 {
-    const auto found = m_values.constFind(foldedName(name));
+    const auto found = m_values.constFind(Hive::foldName(name));
     return stringOf(found == m_values.cend() ? nullptr : &*found, m_key, name);
 }
 
 qint32 RegKeyReader::readInteger(const QString& name) const
 {
-    const auto found = m_values.constFind(foldedName(name));
+    const auto found = m_values.constFind(Hive::foldName(name));
     return numberOf(found == m_values.cend() ? nullptr : &*found, m_key, name);
 }
 

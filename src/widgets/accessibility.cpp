@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeySequence>
 #include <QLabel>
 
 using namespace Qt::StringLiterals;
@@ -49,6 +50,11 @@ void nameAndDescribe(QWidget* control, const QString& name)
     control->setAccessibleName(name);
     if (!control->toolTip().isEmpty() && control->toolTip() != name)
         control->setAccessibleDescription(control->toolTip());
+}
+
+QString hintWithKey(const QString& hint, const QKeySequence& key)
+{
+    return u"%1 (%2)"_s.arg(hint, key.toString(QKeySequence::NativeText));
 }
 
 void makeStatusLine(QLabel* label)

@@ -1,5 +1,6 @@
 #pragma once
 
+class QKeySequence;
 class QLabel;
 class QString;
 class QWidget;
@@ -13,6 +14,9 @@ void nameAfterLabel(QWidget* control, QLabel* label);
 // Names a control by `name`; where its hint says more than the name (a shortcut, say), the hint
 // becomes its description.
 void nameAndDescribe(QWidget* control, const QString& name);
+
+// A control's hint with the key that works it, as the desktop writes the key: "Настройки (F3)".
+QString hintWithKey(const QString& hint, const QKeySequence& key);
 
 // Makes the label a status line: it reports itself as a status bar named by its text.
 void makeStatusLine(QLabel* label);

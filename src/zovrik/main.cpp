@@ -29,8 +29,10 @@ int main(int argc, char* argv[])
     // A second start on the same settings file brings this copy's window to the front (its open
     // dialog, if any) and ends before it touches the settings.
     const bool firstCopy = OneCopy::claim(Hive::defaultPath(), [&fmMain] {
-        if (QWidget* window = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                                 : fmMain.get()) {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window)
+            window = fmMain.get();
+        if (window) {
             window->showNormal();
             bringToFront(window);
         }
