@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
-#include <QHash>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
+#include <QHash>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -78,8 +78,9 @@ sqlite3* openDatabase(const QString& path)
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         fail("cannot open a bare database");
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-                     "CREATE TABLE IF NOT EXISTS book (name TEXT PRIMARY KEY, data BLOB)",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                 "CREATE TABLE IF NOT EXISTS book (name TEXT PRIMARY KEY, data BLOB)",
                  nullptr, nullptr, nullptr);
     return db;
 }
@@ -99,9 +100,10 @@ double bareOpen(const QString& hivePath, QWidget* owner)
                        -1, &select, nullptr);
     QHash<QString, QString> values;
     while (sqlite3_step(select) == SQLITE_ROW)
-        values.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))),
-                      QString::fromLatin1(static_cast<const char*>(sqlite3_column_blob(select, 1)),
-                                          sqlite3_column_bytes(select, 1)));
+        values.insert(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, 0))),
+            QString::fromLatin1(static_cast<const char*>(sqlite3_column_blob(select, 1)),
+                                sqlite3_column_bytes(select, 1)));
     sqlite3_finalize(select);
     sqlite3_close(db);
     if (values.size() < 3 * Entries)
@@ -114,7 +116,8 @@ double bareOpen(const QString& hivePath, QWidget* owner)
     table->setUpdatesEnabled(false);
     table->setRowCount(Entries);
     for (int row = 0; row < Entries; ++row)
-        for (const auto& [column, name] : {std::pair{0, u"name"_s}, {1, u"phone"_s}, {2, u"operator"_s}})
+        for (const auto& [column, name] :
+             {std::pair{0, u"name"_s}, {1, u"phone"_s}, {2, u"operator"_s}})
             table->setItem(row, column,
                            new QTableWidgetItem(values.value(name + QString::number(row))));
     table->setUpdatesEnabled(true);

@@ -49,16 +49,16 @@ Reply homeSiteReply(const QString& path, const Switches& switches)
         return htmlReply(
             page(QStringLiteral("<a href=\"%1\" target=\"_blank\"><img src=\"/zvrk/img/rb%2.png\""
                                 " width=\"485\" height=\"109\" border=\"0\" alt=\"\"></a>")
-                     .arg(siteUrl(QStringLiteral("/zvrk/")), match.captured(1))
-                 + popup));
+                     .arg(siteUrl(QStringLiteral("/zvrk/")), match.captured(1)) +
+                 popup));
     if (const auto match = bannerPicture.match(path); match.hasMatch())
         return pngReply(bannerPng(match.captured(1).toInt()));
     if (path == str(HomeSite::TextBannerPath))
         return htmlReply(
             page(QStringLiteral("<a href=\"%1\" target=\"_blank\">Zovrik: бесплатные SMS на"
                                 " телефоны МТС, Билайн, МегаФон и TELE2</a>")
-                     .arg(siteUrl(QStringLiteral("/zvrk/")))
-                 + popup));
+                     .arg(siteUrl(QStringLiteral("/zvrk/"))) +
+                 popup));
     if (path == str(HomeSite::CounterPath))
         // The counter tries to open windows both by script and by a link with a new-window target;
         // the program refuses them all.
@@ -80,8 +80,8 @@ Reply homeSiteReply(const QString& path, const Switches& switches)
         // The program reads every digit of this page's text: no digits but the build number.
         return htmlReply(page((switches.updateBuild.isEmpty()
                                    ? QStringLiteral("Сведения об обновлениях временно недоступны.")
-                                   : str(HomeSite::UpdateMarker) + switches.updateBuild)
-                              + popup));
+                                   : str(HomeSite::UpdateMarker) + switches.updateBuild) +
+                              popup));
     if (path == str(HomeSite::DownloadPath)) {
         Reply reply{200,
                     QByteArrayLiteral("application/octet-stream"),

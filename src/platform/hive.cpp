@@ -47,7 +47,6 @@ CREATE TABLE hive_values (
 );
 )";
 
-
 // The key path split into its parts, or empty when the registry would refuse it.
 QStringList keyParts(const QString& key)
 {
@@ -309,9 +308,12 @@ struct Hive::Impl
             if (!check.next() || check.text(0) != u"ok"_s)
                 return false;
             if (schema == SchemaVersion) {
-                Statement(statements, "SELECT id, parent, name, path, folded FROM hive_keys LIMIT 0").run();
-                Statement(statements, "SELECT id, key_id, name, folded, type, data FROM hive_values "
-                              "LIMIT 0")
+                Statement(statements,
+                          "SELECT id, parent, name, path, folded FROM hive_keys LIMIT 0")
+                    .run();
+                Statement(statements,
+                          "SELECT id, key_id, name, folded, type, data FROM hive_values "
+                          "LIMIT 0")
                     .run();
                 return true;
             }
@@ -385,7 +387,7 @@ struct Hive::Impl
             const QString spelled = path.isEmpty() ? part : path + u'\\' + part;
             requested = requested.isEmpty() ? part : requested + u'\\' + part;
             Statement insert(statements, "INSERT INTO hive_keys (parent, name, path, folded) "
-                                 "VALUES (?, ?, ?, ?) ON CONFLICT (folded) DO NOTHING");
+                                         "VALUES (?, ?, ?, ?) ON CONFLICT (folded) DO NOTHING");
             if (parent)
                 insert.bind(*parent);
             else
@@ -501,8 +503,9 @@ std::optional<RegValue> Hive::value(const QString& key, const QString& name) con
 {
     if (keyParts(key).isEmpty())
         return std::nullopt;
-    Statement find(d->statements, "SELECT v.name, v.type, v.data FROM hive_values v "
-                          "JOIN hive_keys k ON k.id = v.key_id WHERE k.folded = ? AND v.folded = ?");
+    Statement find(d->statements,
+                   "SELECT v.name, v.type, v.data FROM hive_values v "
+                   "JOIN hive_keys k ON k.id = v.key_id WHERE k.folded = ? AND v.folded = ?");
     find.bind(foldName(key)).bind(foldName(name));
     if (!find.next())
         return std::nullopt;
@@ -563,8 +566,9 @@ QStringList Hive::subkeys(const QString& key) const
     if (keyParts(key).isEmpty())
         return result;
     // Siblings share the parent's folded path, so ordering by the whole path orders the names.
-    Statement list(d->statements, "SELECT c.name FROM hive_keys c JOIN hive_keys p ON p.id = c.parent "
-                          "WHERE p.folded = ? ORDER BY c.folded");
+    Statement list(d->statements,
+                   "SELECT c.name FROM hive_keys c JOIN hive_keys p ON p.id = c.parent "
+                   "WHERE p.folded = ? ORDER BY c.folded");
     list.bind(foldName(key));
     while (list.next())
         result.append(list.text(0));
@@ -599,8 +603,7 @@ Hive::Transaction::~Transaction()
     // A failed commit may already have ended the transaction; then there is nothing to undo.
     if (sqlite3_get_autocommit(d.db))
         return;
-    sqlite3_exec(d.db,
-                 d.transactionDepth == 0 ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested",
+    sqlite3_exec(d.db, d.transactionDepth == 0 ? "ROLLBACK" : "ROLLBACK TO nested; RELEASE nested",
                  nullptr, nullptr, nullptr);
 }
 

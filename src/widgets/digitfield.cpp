@@ -66,7 +66,8 @@ private:
     void contextMenu(const QPoint& where)
     {
         QMenu* menu = m_field->createStandardContextMenu();
-        const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        const QString pasteKey =
+            QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
         for (QAction* action : menu->actions()) {
             if (action->text().section(u'\t', 1) != pasteKey)
                 continue;

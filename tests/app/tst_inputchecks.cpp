@@ -8,16 +8,16 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -285,8 +285,8 @@ void InputChecksTest::typing_data()
         << u"TEL"_s << typed(u"9") + Strokes{CtrlV} << u"9777"_s;
     QTest::newRow("TEL: select all, cut and undo")
         << u"TEL"_s << typed(u"916") + Strokes{CtrlA, CtrlX, CtrlZ} << u"916"_s;
-    QTest::newRow("TEL: select all and cut") << u"TEL"_s << typed(u"916") + Strokes{CtrlA, CtrlX}
-                                              << QString();
+    QTest::newRow("TEL: select all and cut")
+        << u"TEL"_s << typed(u"916") + Strokes{CtrlA, CtrlX} << QString();
     QTest::newRow("TEL: Escape empties")
         << u"TEL"_s << typed(u"123") + Strokes{Escape} << QString();
     QTest::newRow("COD: everything typed is kept")
@@ -317,10 +317,12 @@ void InputChecksTest::contextMenuPaste_takesTheNumbersDigits()
     QGuiApplication::clipboard()->setText(u"8 916 123 45 67"_s);
     QVERIFY(focusOn(u"TEL"_s));
     auto* tel = static_cast<QLineEdit*>(control(u"TEL"_s));
-    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), tel->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                            tel->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(tel, &event);
     QMenu* menu = nullptr;
-    QVERIFY(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
     const QString pasteKey = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
     const QList<QAction*> actions = menu->actions();
     const auto paste = std::ranges::find_if(

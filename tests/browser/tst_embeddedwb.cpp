@@ -465,8 +465,8 @@ void EmbeddedWBTest::changeCount_movesWithWhatTheSearchesSee_data()
     QTest::addColumn<QString>("change"); // run by the page's own world after the snapshot
     QTest::addColumn<bool>("counted");
     QTest::newRow("nothing") << u"0"_s << false;
-    QTest::newRow("class changed") << u"document.querySelector('input').className = 'other'"_s
-                                   << true;
+    QTest::newRow("class changed")
+        << u"document.querySelector('input').className = 'other'"_s << true;
     QTest::newRow("SVG class changed")
         << u"document.querySelector('svg').setAttribute('class', 'other')"_s << true;
     QTest::newRow("element added")
@@ -590,9 +590,10 @@ void EmbeddedWBTest::newWindow_refusedOrHandedToSystemBrowser()
     QCOMPARE(spy.at(1).at(0).toUrl(), QUrl(m_server->url(u"/frame2"_s)));
 
     // The user's click on the same link.
-    const QVariantList centre = wb->execScript(
-        u"(() => { const r = document.querySelector('a').getBoundingClientRect();"
-        " return [r.x + r.width / 2, r.y + r.height / 2]; })()"_s).toList();
+    const QVariantList centre =
+        wb->execScript(u"(() => { const r = document.querySelector('a').getBoundingClientRect();"
+                       " return [r.x + r.width / 2, r.y + r.height / 2]; })()"_s)
+            .toList();
     QCOMPARE(centre.size(), 2);
     const QPoint point(centre.at(0).toInt(), centre.at(1).toInt());
     // The engine takes input once the page is on screen: the link's blue is drawn.

@@ -31,11 +31,12 @@ QByteArray everything(const Hive& hive)
 void prepare()
 {
     const QString memory = u"/dev/shm"_s;
-    folder = std::make_unique<QTemporaryDir>(
-        (QDir(memory).exists() ? memory : QDir::tempPath()) + u"/zovrik-fuzz-XXXXXX"_s);
+    folder = std::make_unique<QTemporaryDir>((QDir(memory).exists() ? memory : QDir::tempPath()) +
+                                             u"/zovrik-fuzz-XXXXXX"_s);
     startHive = folder->filePath(u"start.sqlite"_s);
     Hive::openCurrent(startHive);
-    SaveBook({{u"Анна"_s, u"+79161234567"_s, u"МТС"_s}, {u"Борис"_s, u"+79031234567"_s, u"БИЛАЙН"_s}});
+    SaveBook(
+        {{u"Анна"_s, u"+79161234567"_s, u"МТС"_s}, {u"Борис"_s, u"+79031234567"_s, u"БИЛАЙН"_s}});
     Hive::openCurrent(folder->filePath(u"elsewhere.sqlite"_s)); // closes the start hive whole
 }
 

@@ -7,8 +7,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QString error;
-    const auto document =
-        RegFile::parse(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), &error);
+    const auto document = RegFile::parse(
+        QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)), &error);
     if (!document) {
         FUZZ_REQUIRE(!error.isEmpty());
         return 0;

@@ -393,7 +393,8 @@ void TestHive::brokenFileMovedAside()
     } else if (damage == u"foreign"_s) {
         makeForeignDatabase(m_path);
     } else if (damage == u"index"_s) {
-        writeFile(m_path, readFile(QStringLiteral(ZOVRIK_TEST_DATA) + u"/fuzz/hive/index-out-of-step"_s));
+        writeFile(m_path,
+                  readFile(QStringLiteral(ZOVRIK_TEST_DATA) + u"/fuzz/hive/index-out-of-step"_s));
     } else {
         makeFilledHive(m_path);
         if (damage == u"overwritten+wal"_s)
@@ -476,8 +477,9 @@ void TestHive::damagedKeySpelling_losesNoWrite()
     Hive(m_path).setValue(u"Software\\Orvanta\\ZVRK\\BOOK"_s, u"name0"_s, RegType::String, "x");
     sqlite3* db = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
-    const int rc = sqlite3_exec(db, "UPDATE hive_keys SET path = 'Softwar!\\Orvanta' "
-                                    "WHERE folded = 'SOFTWARE\\ORVANTA'",
+    const int rc = sqlite3_exec(db,
+                                "UPDATE hive_keys SET path = 'Softwar!\\Orvanta' "
+                                "WHERE folded = 'SOFTWARE\\ORVANTA'",
                                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
     QCOMPARE(rc, SQLITE_OK);

@@ -52,7 +52,10 @@ void change()
         std::raise(SIGKILL);
 }
 
-int countingClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
+int countingClose(sqlite3_file* f)
+{
+    return real(f)->pMethods->xClose(real(f));
+}
 int countingRead(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset)
 {
     return real(f)->pMethods->xRead(real(f), data, amount, offset);
@@ -76,8 +79,14 @@ int countingFileSize(sqlite3_file* f, sqlite3_int64* size)
 {
     return real(f)->pMethods->xFileSize(real(f), size);
 }
-int countingLock(sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); }
-int countingUnlock(sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); }
+int countingLock(sqlite3_file* f, int lock)
+{
+    return real(f)->pMethods->xLock(real(f), lock);
+}
+int countingUnlock(sqlite3_file* f, int lock)
+{
+    return real(f)->pMethods->xUnlock(real(f), lock);
+}
 int countingCheckReservedLock(sqlite3_file* f, int* out)
 {
     return real(f)->pMethods->xCheckReservedLock(real(f), out);
@@ -86,7 +95,10 @@ int countingFileControl(sqlite3_file* f, int op, void* arg)
 {
     return real(f)->pMethods->xFileControl(real(f), op, arg);
 }
-int countingSectorSize(sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int countingSectorSize(sqlite3_file* f)
+{
+    return real(f)->pMethods->xSectorSize(real(f));
+}
 int countingDeviceCharacteristics(sqlite3_file* f)
 {
     return real(f)->pMethods->xDeviceCharacteristics(real(f));
@@ -99,7 +111,10 @@ int countingShmLock(sqlite3_file* f, int offset, int n, int flags)
 {
     return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
 }
-void countingShmBarrier(sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); }
+void countingShmBarrier(sqlite3_file* f)
+{
+    real(f)->pMethods->xShmBarrier(real(f));
+}
 int countingShmUnmap(sqlite3_file* f, int deleteFlag)
 {
     return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
@@ -107,10 +122,24 @@ int countingShmUnmap(sqlite3_file* f, int deleteFlag)
 
 const sqlite3_io_methods countingMethods = {
     2, // with the shared-memory calls of a WAL database, without memory-mapped reading
-    countingClose, countingRead, countingWrite, countingTruncate, countingSync, countingFileSize,
-    countingLock, countingUnlock, countingCheckReservedLock, countingFileControl,
-    countingSectorSize, countingDeviceCharacteristics, countingShmMap, countingShmLock,
-    countingShmBarrier, countingShmUnmap, nullptr, nullptr};
+    countingClose,
+    countingRead,
+    countingWrite,
+    countingTruncate,
+    countingSync,
+    countingFileSize,
+    countingLock,
+    countingUnlock,
+    countingCheckReservedLock,
+    countingFileControl,
+    countingSectorSize,
+    countingDeviceCharacteristics,
+    countingShmMap,
+    countingShmLock,
+    countingShmBarrier,
+    countingShmUnmap,
+    nullptr,
+    nullptr};
 
 int countingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
 {

@@ -11,9 +11,9 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QTextStream>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <csignal>
 
@@ -112,10 +112,10 @@ void ProxyPasswordTest::hiveValue_readWhileStoreHasNone()
 qint64 storeDaemon()
 {
     QProcess ask;
-    ask.start(u"dbus-send"_s, {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.DBus"_s,
-                               u"/org/freedesktop/DBus"_s,
-                               u"org.freedesktop.DBus.GetConnectionUnixProcessID"_s,
-                               u"string:org.freedesktop.secrets"_s});
+    ask.start(u"dbus-send"_s,
+              {u"--session"_s, u"--print-reply"_s, u"--dest=org.freedesktop.DBus"_s,
+               u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus.GetConnectionUnixProcessID"_s,
+               u"string:org.freedesktop.secrets"_s});
     if (!ask.waitForFinished() || ask.exitCode() != 0)
         return 0;
     const QByteArray reply = ask.readAllStandardOutput();
@@ -128,7 +128,8 @@ qint64 storeDaemon()
 QString passwordStep(const QString& hivePath, const QStringList& step)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), QStringList{u"--password-step"_s, hivePath} + step);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{u"--password-step"_s, hivePath} + step);
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return u"failed: "_s + QString::fromUtf8(child.readAllStandardError());
     return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
