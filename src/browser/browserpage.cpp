@@ -55,6 +55,10 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, const BrowserOptions& optio
     // Script pop-ups must reach the new-window event, where the control decides their fate.
     s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // No document, local or not, reads the user's files or hands them on: the engine lets a
+    // local page read every other local file unless told otherwise.
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     setAudioMuted(true);
     if (!options.playMedia)
         setUrlRequestInterceptor(new MediaBlocker(this));

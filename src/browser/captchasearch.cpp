@@ -4,6 +4,9 @@
 #include "platform/codepage.h"
 #include "rules/catalogue.h"
 #include "rules/textutil.h"
+#include "rules/webaddress.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -23,8 +26,9 @@ QString findCaptchaUrl(TEmbeddedWB& browser, const Gateway& gateway)
         const QByteArray pattern = upperCased(gateway.captchaPattern());
         int i = 0;
         do {
-            if (upperCased(browser.imageSrc(i)).contains(pattern))
-                result = browser.imageSrc(i);
+            const QString src = browser.imageSrc(i);
+            if (upperCased(src).contains(pattern) && isWebAddress(QUrl(src)))
+                result = src;
             ++i;
         } while (i != browser.imageCount() && result.isEmpty());
     } catch (const DocumentError&) {

@@ -20,6 +20,8 @@ QString framePath(int n); // n = 1..FrameCount
 constexpr char16_t FormFramePath[] = u"/frames/form.html";
 constexpr char16_t MovedPath[] = u"/moved/";
 constexpr char16_t MovedCaptchaPath[] = u"/pictures/code.png";
+// Where a hostile page's script would send what it read (Hostile).
+constexpr char16_t ExfilHost[] = u"exfil.gatesim.test";
 
 // The start page. Framed, it carries FrameCount inline frames after the form; the form and the
 // captcha stay in the top document. Changed, it is changed that way (a redirect is the server's).

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "browser/embeddedwb.h"
 #include "browsertestmain.h"
+#include "gatesim/gatewaypages.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesimprocess.h"
 #include "platform/codepage.h"
@@ -59,6 +60,7 @@ private slots:
     void leavingField_searchesAgainWhileNotFound_data();
     void leavingField_searchesAgainWhileNotFound();
     void framedPage_countsFramesAndFindsCaptcha();
+    void hostilePage_onlyItsWebCaptchaIsLoaded();
     void heldPage_showsLoadingUntilItCompletes();
     void completedLoad_restoresFocusForSomeRegions_data();
     void completedLoad_restoresFocusForSomeRegions();
@@ -377,6 +379,13 @@ void PageLoadingTest::captchaSearch_firstMatchIgnoringCase_data()
         << u"mts"_s << u"<img src=\"/PIC.ASPX?ID=7\">"_s << u"http://sms.mtsnet.ru/PIC.ASPX?ID=7"_s;
     QTest::newRow("pattern on another host")
         << u"mts"_s << u"<img src=\"http://www.mtsnet.ru/pic.aspx\">"_s << QString();
+    QTest::newRow("local file and script passed over")
+        << u"megafon5"_s
+        << u"<img src=\"file:///etc/hostname?sms.gif\"><img src=\"javascript:void(0)//sms.gif\">"
+           u"<img src=\"/sms.gif?n=3\">"_s
+        << u"http://www.megafonural.ru/sms.gif?n=3"_s;
+    QTest::newRow("only a data address")
+        << u"megafon5"_s << u"<img src=\"data:image/gif;base64,R0lGODlh//sms.gif\">"_s << QString();
     QTest::newRow("no match") << u"megafon5"_s << u"<img src=\"/sms.png\">"_s << QString();
     QTest::newRow("no images") << u"megafon5"_s << u"<p>sms.gif</p>"_s << QString();
 }
@@ -447,6 +456,30 @@ void PageLoadingTest::framedPage_countsFramesAndFindsCaptcha()
     QCOMPARE(m_window->DocsExpected, 2);
     QVERIFY(m_window->CaptchaUrl.contains(site.gateway().captchaPattern(), Qt::CaseInsensitive));
     QCOMPARE(gatewayRecord(site.siteId())[u"codes"].toArray().size(), 1);
+}
+
+// A page altered on its way offers, ahead of its captcha, a local file and a script at addresses
+// that contain the captcha pattern: the pane loads the captcha and nothing else, each time the
+// list is left, and nothing reaches the script's host.
+void PageLoadingTest::hostilePage_onlyItsWebCaptchaIsLoaded()
+{
+    const GatewaySite& site = *siteForId(u"megafon6"_s);
+    const QString captcha = QUrl(site.gateway().startPage())
+                                .resolved(QUrl(QString::fromUtf16(site.captchaSrc)))
+                                .toString();
+    QVERIFY(setSwitch(u"change=megafon6:hostile"_s));
+    for (int leaving = 1; leaving <= 2; ++leaving) {
+        QVERIFY(focusOn(control(u"OP"_s)));
+        QVERIFY(chooseAndLeave(site.operatorIndex, site.regionIndex));
+        QTRY_VERIFY_WITH_TIMEOUT(captchaShown(), LoadTimeoutMs);
+        QCOMPARE(m_window->CaptchaUrl, captcha);
+        QCOMPARE(pic()->shownPicture()->type, u"image/png"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(gatewayRecord(site.siteId())[u"codes"].toArray().size(), leaving,
+                                  LoadTimeoutMs);
+    }
+    for (const QJsonValue& request : simulatorState()[u"requests"].toArray())
+        QVERIFY2(!request.toObject()[u"url"].toString().contains(QString::fromUtf16(ExfilHost)),
+                 qPrintable(request.toObject()[u"url"].toString()));
 }
 
 void PageLoadingTest::heldPage_showsLoadingUntilItCompletes()

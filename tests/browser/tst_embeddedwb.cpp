@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -221,6 +222,7 @@ private slots:
     void newWindow_refusedOrHandedToSystemBrowser_data();
     void newWindow_refusedOrHandedToSystemBrowser();
     void alertAndConfirm_silent();
+    void localPage_readsNoOtherFile();
     void unreachableAddress_showsErrorTextOnceIdle_data();
     void unreachableAddress_showsErrorTextOnceIdle();
     void stop_endsLoadWithoutErrorPage();
@@ -617,6 +619,35 @@ void EmbeddedWBTest::alertAndConfirm_silent()
     QVERIFY(load(wb, u"/alert"_s));
     QCOMPARE(wb->execScript(u"document.title"_s).toString(), u"confirmed"_s);
     QVERIFY(wb->pageText().contains(u"After the box"_s));
+}
+
+// A local page, however it got into a control, cannot read the user's other files.
+void EmbeddedWBTest::localPage_readsNoOtherFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile secret(dir.filePath(u"secret.txt"_s));
+    QVERIFY(secret.open(QIODevice::WriteOnly) && secret.write("key") == 3);
+    secret.close();
+    QFile page(dir.filePath(u"page.html"_s));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write(R"HTML(<html><body><script>
+var request = new XMLHttpRequest();
+try {
+  request.open('GET', 'secret.txt', false);
+  request.send();
+  document.title = 'read ' + request.responseText;
+} catch (e) {
+  document.title = 'refused';
+}
+</script></body></html>)HTML");
+    page.close();
+
+    TEmbeddedWB* wb = makeBrowser();
+    QSignalSpy spy(wb, &TEmbeddedWB::DocumentComplete);
+    wb->Navigate(QUrl::fromLocalFile(page.fileName()).toString());
+    QVERIFY(waitUntil([&] { return topFrameEvents(spy) == 1 && !wb->Busy(); }));
+    QCOMPARE(wb->execScript(u"document.title"_s).toString(), u"refused"_s);
 }
 
 void EmbeddedWBTest::unreachableAddress_showsErrorTextOnceIdle_data()

@@ -1,6 +1,7 @@
 // zovrik-gatecheck as a user runs it, as its own process against the gateway simulator: its JSON
 // report, its exit status, and what the simulator saw meanwhile.
 
+#include "gatesim/gatewaypages.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesimprocess.h"
 #include "platform/codepage.h"
@@ -219,7 +220,8 @@ void GateCheckTest::pageChanges_eachReportedAsTheFailureItIs()
     const Gateway& urals = *findGatewayByName(u"megafon-ural");
     const Gateway& mts = *findGatewayByName(u"mts");
     QVERIFY(m_simulator.set(u"change=megafon4:renamed,megafon1:removed,megafon2:inframe,"
-                            u"tele2:captcha,megafon5:redirect&framed=megafon7&refuse_host="_s +
+                            u"tele2:captcha,megafon5:redirect,megafon6:hostile&framed=megafon7&"
+                            u"refuse_host="_s +
                             mts.host()));
     const QString fromTop = u"the first TEXTAREA forward from the top of the page"_s;
     const std::map<QString, std::pair<QString, QString>> failures{
@@ -261,6 +263,16 @@ void GateCheckTest::pageChanges_eachReportedAsTheFailureItIs()
     const QJsonObject framed = gatewayReport(result, u"megafon-fareast"_s)[u"page"].toObject();
     QCOMPARE(framed[u"frames"].toInt(), 2);
     QCOMPARE(framed[u"documents"].toInt(), 3);
+    // The hostile page fits: its captcha is the real one, and its file and script addresses were
+    // never loaded.
+    const GatewaySite& siberia = *siteForId(siteId(u"megafon-siberia"_s));
+    QCOMPARE(gatewayReport(result, u"megafon-siberia"_s)[u"captcha"][u"url"].toString(),
+             QUrl(siberia.gateway().startPage())
+                 .resolved(QUrl(QString::fromUtf16(siberia.captchaSrc)))
+                 .toString());
+    for (const QJsonValue& request : m_simulator.state()[u"requests"].toArray())
+        QVERIFY2(!request[u"url"].toString().contains(QString::fromUtf16(ExfilHost)),
+                 qPrintable(request[u"url"].toString()));
     verifyNothingSubmitted();
 }
 
