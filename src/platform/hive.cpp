@@ -542,6 +542,19 @@ bool Hive::setValues(const QString& key, const QList<RegValue>& values)
     return true;
 }
 
+void Hive::removeValues(const QString& key, const QStringList& names)
+{
+    if (keyParts(key).isEmpty() || names.isEmpty())
+        return;
+    Transaction transaction(*this);
+    for (const QString& name : names) {
+        Statement remove(d->statements, "DELETE FROM hive_values WHERE folded = ? AND "
+                                        "key_id = (SELECT id FROM hive_keys WHERE folded = ?)");
+        remove.bind(foldName(name)).bind(foldName(key)).run();
+    }
+    transaction.commit();
+}
+
 QList<RegValue> Hive::values(const QString& key, Order order) const
 {
     QList<RegValue> result;

@@ -75,6 +75,9 @@ public:
     bool setValue(const QString& key, const QString& name, quint32 type, const QByteArray& data);
     // setValue() for each value in order, as one all-or-nothing change.
     bool setValues(const QString& key, const QList<RegValue>& values);
+    // Removes the key's values of these names, as one all-or-nothing change; names the key does
+    // not hold are passed over.
+    void removeValues(const QString& key, const QStringList& names);
     // The key's values in creation order; empty for a missing key. Whole reads the table from end
     // to end instead of through the index: quicker for a key that holds most of the hive's values
     // (the book), slower for a small one in a big hive.

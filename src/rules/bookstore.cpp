@@ -6,6 +6,8 @@
 #include "rules/registry.h"
 #include "rules/textutil.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -17,9 +19,32 @@ namespace {
 // beyond it stay in the key untouched.
 constexpr qint32 MaxLoadedEntries = 100000;
 
+qint32 loadedCount(qint32 itemsCount)
+{
+    return std::min(itemsCount, MaxLoadedEntries);
+}
+
 QString bookKey()
 {
     return QString::fromUtf16(BookKey);
+}
+
+enum class EntryValue { No, Read, Unread };
+
+// Whether a value of the book key holds a part of an entry, and whether a load of a book of
+// `entryCount` entries reads it: "name5" is read, "NAME5" too (names match in any case), but not
+// "name05" nor "name5" of a book of five.
+EntryValue entryValue(const QString& valueName, qint32 entryCount)
+{
+    static const QRegularExpression pattern(u"^(?:NAME|PHONE|OPERATOR)([0-9]+)$"_s);
+    const QRegularExpressionMatch match = pattern.match(Hive::foldName(valueName));
+    if (!match.hasMatch())
+        return EntryValue::No;
+    const QStringView digits = match.capturedView(1);
+    bool ok = false;
+    const qint64 index = digits.toLongLong(&ok);
+    const bool asWritten = digits.size() == 1 || digits.front() != u'0';
+    return ok && asWritten && index < entryCount ? EntryValue::Read : EntryValue::Unread;
 }
 
 // The name as the book orders it: its code page 1251 bytes with a..z as A..Z. QByteArray
@@ -62,7 +87,7 @@ void sortBook(QList<BookEntry>& entries)
 QList<BookEntry> LoadBook()
 {
     const RegKeyReader book(bookKey());
-    const qint32 count = std::min(book.readInteger(u"ItemsCount"_s), MaxLoadedEntries);
+    const qint32 count = loadedCount(book.readInteger(u"ItemsCount"_s));
     QList<BookEntry> entries;
     entries.reserve(std::max(count, 0));
     for (qint32 i = 0; i < count; ++i) {
@@ -80,6 +105,7 @@ void SaveBook(const QList<BookEntry>& entries)
 {
     // All values in one change: a save cut short, by an error or by the process being killed,
     // leaves the previous book whole.
+    Hive::Transaction transaction(Hive::current());
     RegKeyWriter book(bookKey());
     qint32 stored = 0;
     for (const BookEntry& entry : entries) {
@@ -92,6 +118,31 @@ void SaveBook(const QList<BookEntry>& entries)
     }
     book.writeInteger(u"ItemsCount"_s, stored);
     book.commit();
+    removeUnreadEntryValues(stored);
+    transaction.commit();
+}
+
+qint32 storedEntryCount()
+{
+    return loadedCount(RegReadInteger(bookKey(), u"ItemsCount"_s));
+}
+
+bool isBookValue(const QString& valueName, qint32 entryCount)
+{
+    static const QStringList others{u"ITEMSCOUNT"_s, u"BOOKLASTNAMESELECT"_s,
+                                    u"BOOKLASTTELSELECT"_s};
+    return entryValue(valueName, entryCount) == EntryValue::Read ||
+           others.contains(Hive::foldName(valueName));
+}
+
+void removeUnreadEntryValues(qint32 entryCount)
+{
+    Hive& hive = Hive::current();
+    QStringList unread;
+    for (const RegValue& value : hive.values(bookKey(), Hive::Order::Whole))
+        if (entryValue(value.name, entryCount) == EntryValue::Unread)
+            unread.append(value.name);
+    hive.removeValues(bookKey(), unread);
 }
 
 BookGateway bookGatewayOf(const QString& operatorText)

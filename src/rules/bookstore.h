@@ -23,8 +23,19 @@ void sortBook(QList<BookEntry>& entries);
 // The stored book, sorted.
 QList<BookEntry> LoadBook();
 // Writes the entries with a phone in list order (entries without one are dropped) and their
-// count, as one all-or-nothing change of the hive. Values of a longer earlier book stay.
+// count, as one all-or-nothing change of the hive. The values of a longer earlier book go: a
+// deleted contact leaves nothing behind.
 void SaveBook(const QList<BookEntry>& entries);
+
+// How many entries a load reads: ItemsCount, within a bound that a damaged count cannot pass.
+// Throws RegistryError for a count that is not an integer.
+qint32 storedEntryCount();
+// Whether a value of the book key is part of the book as a load reads it (given its entry
+// count): ItemsCount, the last choice's two values, and each entry's name, phone and operator.
+bool isBookValue(const QString& valueName, qint32 entryCount);
+// Removes the entries' values that no load reads: a name, phone or operator whose index is at or
+// past the count, or spelled otherwise than the book writes it (a leading zero).
+void removeUnreadEntryValues(qint32 entryCount);
 
 struct BookGateway
 {

@@ -18,9 +18,10 @@ QString bookKey()
     return QString::fromUtf16(BookKey);
 }
 
+// Matched as the hive matches key names, so that a section that passes lands in the book.
 bool isBookKey(const QString& key)
 {
-    return key.compare(bookKey(), Qt::CaseInsensitive) == 0;
+    return Hive::foldName(key) == Hive::foldName(bookKey());
 }
 
 bool fail(QString* error, const QString& message)
@@ -56,22 +57,23 @@ QString exchangeFileName(const QString& chosenName)
 bool ExportBook(const QString& fileName, QString* error)
 {
     Hive& hive = Hive::current();
-    std::optional<QList<RegFile::Section>> sections;
-    {
+    // The book and the last choice, nothing else: values no load reads (those of contacts
+    // deleted since, say) stay out of a file that may be handed on.
+    RegFile::Section book{bookKey(), {}};
+    try {
         // The write lock keeps another process's save from landing halfway through the reads.
         Hive::Transaction snapshot(hive);
-        sections = RegFile::exportKey(hive, bookKey());
+        const qint32 entryCount = storedEntryCount();
+        for (RegValue& value : hive.values(bookKey()))
+            if (isBookValue(value.name, entryCount))
+                book.values.append(std::move(value));
+    } catch (const RegistryError& e) {
+        return fail(error,
+                    u"Не удалось записать файл телефонной книги: "_s + QString::fromUtf8(e.what()));
     }
-    // The Windows editor refuses to export a missing key; an empty book is the friendlier file,
-    // and merging it back changes nothing.
-    if (!sections)
-        sections = QList<RegFile::Section>{{bookKey(), {}}};
-    // The editor names the key as its command line did, whatever spelling the hive keeps.
-    for (RegFile::Section& section : *sections)
-        section.key.replace(0, bookKey().size(), bookKey());
 
     QString reason;
-    if (!RegFile::writeFile(fileName, RegFile::formatRegedit4(*sections), &reason))
+    if (!RegFile::writeFile(fileName, RegFile::formatRegedit4({book}), &reason))
         return fail(error, u"Не удалось записать файл телефонной книги: "_s + reason);
     return true;
 }
@@ -105,6 +107,9 @@ bool ImportBook(const QString& fileName, QString* error)
             return fail(error, unreadable(u"значение неверного типа (%1)."_s.arg(
                                    QString::fromUtf8(e.what()))));
         }
+        // What the book now shows is all it keeps: the previous book's longer tail and the
+        // file's own leftovers go.
+        removeUnreadEntryValues(storedEntryCount());
         transaction.commit();
     } catch (const RegistryError& e) {
         return fail(error,

@@ -8,13 +8,15 @@
 // otherwise the chosen one with ".zvrk" appended.
 QString exchangeFileName(const QString& chosenName);
 
-// Writes every value of the BOOK key (and its subkeys) to the file, replacing it whole. A
-// missing key gives a file with an empty book section. False with a message for the user when
+// Writes the book as a load reads it (ItemsCount, each entry's name, phone and operator) and the
+// last choice's two values to the file, replacing it whole. A missing key gives a file with an
+// empty book section. False with a message for the user when
 // the file cannot be written.
 bool ExportBook(const QString& fileName, QString* error);
 
 // Merges the file's values of the BOOK key into the hive, all or nothing; sections naming any
-// other key (or a subkey of the book) are skipped without a word. False with a message for the
+// other key (or a subkey of the book) are skipped without a word. Entry values past the merged
+// book's count are removed, as a save removes them. False with a message for the
 // user when the file cannot be read, has a line that is not understood, names no book key, or
 // would leave the book with values of a type the program cannot read; then nothing has changed.
 bool ImportBook(const QString& fileName, QString* error);

@@ -299,8 +299,8 @@ void TestBookStore::save_data()
                        u"ItemsCount=#2"_s}
         << QStringList{u"|+79161234567|TELE2"_s, u"Вера| +7 916 |МегаФон - Урал "_s};
 
-    // 12 over 20: the triples 12 to 19 stay, each value keeps its place, the last-selection
-    // values are not touched.
+    // 12 over 20: the triples 12 to 19 go (a deleted contact leaves nothing behind), each value
+    // kept keeps its place, the last-selection values are not touched.
     QStringList twenty, twelve, after, reloaded;
     for (int i = 0; i < 20; ++i)
         twenty << u"name%1=Старый %1"_s.arg(i)
@@ -319,13 +319,22 @@ void TestBookStore::save_data()
         after[3 * i + 2] = u"operator%1="_s.arg(i) + e.Operator;
     }
     after[60] = u"ItemsCount=#12"_s;
+    after.remove(36, 24);
     QTest::newRow("12 over 20") << twenty << twelve << after << reloaded;
 
     QTest::newRow("empty book over a stored one")
         << QStringList{u"ItemsCount=#1"_s, u"name0=Анна"_s, u"phone0=+79161234567"_s}
-        << QStringList()
-        << QStringList{u"ItemsCount=#0"_s, u"name0=Анна"_s, u"phone0=+79161234567"_s}
-        << QStringList();
+        << QStringList() << QStringList{u"ItemsCount=#0"_s} << QStringList();
+    // Only what a load reads of the entries stays; values that are not an entry's are not the
+    // save's to remove.
+    QTest::newRow("entry values no load reads removed")
+        << QStringList{u"ItemsCount=#1"_s,    u"NAME0=Старая"_s, u"phone01=+79160000001"_s,
+                       u"operator7=МТС"_s,    u"Note=заметка"_s, u"name=без номера"_s,
+                       u"name99999999999=x"_s}
+        << QStringList{u"Анна|+79161234567|МТС"_s}
+        << QStringList{u"ItemsCount=#1"_s,   u"NAME0=Анна"_s,          u"Note=заметка"_s,
+                       u"name=без номера"_s, u"phone0=+79161234567"_s, u"operator0=МТС"_s}
+        << QStringList{u"Анна|+79161234567|МТС"_s};
     QTest::newRow("values of another type replaced")
         << QStringList{u"ItemsCount=7"_s, u"name0=#5"_s} << QStringList{u"Анна|+79161234567|МТС"_s}
         << QStringList{u"ItemsCount=#1"_s, u"name0=Анна"_s, u"phone0=+79161234567"_s,
@@ -359,7 +368,6 @@ void TestBookStore::reopeningDropsEntryWithoutNumberAndLineBreaks()
     QCOMPARE(storedBook(),
              (QStringList{u"ItemsCount=#2"_s, u"name0=Анна"_s, u"phone0=+79161234567"_s,
                           u"operator0=МТС"_s, u"name1=Вера"_s, u"operator1=БИЛАЙН"_s,
-                          u"name2=Ан\r\nна"_s, u"phone2=+79161234567"_s, u"operator2=МТС"_s,
                           u"phone1=+79031234567"_s}));
     QCOMPARE(lines(LoadBook()),
              (QStringList{u"Анна|+79161234567|МТС"_s, u"Вера|+79031234567|БИЛАЙН"_s}));

@@ -1,3 +1,4 @@
+#include "platform/codepage.h"
 #include "platform/hive.h"
 #include "platform/regfile.h"
 #include "rules/bookstore.h"
@@ -114,6 +115,8 @@ private slots:
     void exportToUnwritablePlaceSaysSo();
     void roundTripKeepsEveryValue();
     void importMergesOverLongerBook();
+    void exportCarriesOnlyTheBook();
+    void bookKeyMatchedAsTheHiveMatchesIt();
     void fileNamingOtherKeysChangesOnlyBook();
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
@@ -230,7 +233,8 @@ void TestExchange::roundTripKeepsEveryValue()
     QCOMPARE(readBytes(again), readBytes(file));
 }
 
-// The editor merges: what the file names is created or replaced, the rest stays.
+// The editor merges: what the file names is created or replaced, the rest stays, but for the
+// longer book's entries past the file's count, which no load would read again.
 void TestExchange::importMergesOverLongerBook()
 {
     SaveBook(entries({u"Старый 0|+79160000000|МТС"_s, u"Старый 1|+79160000001|МТС"_s,
@@ -244,8 +248,58 @@ void TestExchange::importMergesOverLongerBook()
     QCOMPARE(RegReadInteger(Book, u"ItemsCount"_s), 2);
     QCOMPARE(RegReadString(Book, u"BookLastNameSelect"_s), u"anna"_s);
     QCOMPARE(RegReadString(Book, u"BookLastTelSelect"_s), u"9031234567"_s);
-    QCOMPARE(RegReadString(Book, u"name2"_s), u"Старый 2"_s);
-    QCOMPARE(RegReadString(Book, u"phone3"_s), u"+79160000003"_s);
+    for (const QString& gone : {u"name2"_s, u"phone2"_s, u"operator3"_s})
+        QVERIFY2(!Hive::current().value(Book, gone), qPrintable(gone));
+}
+
+// An older hive may still hold what its saves left: the file carries only what a load reads and
+// the last choice, and importing it brings nothing more.
+void TestExchange::exportCarriesOnlyTheBook()
+{
+    RegWriteInteger(Book, u"ItemsCount"_s, 1);
+    for (const auto& [name, text] :
+         std::initializer_list<std::pair<QString, QString>>{{u"name0"_s, u"Анна"_s},
+                                                            {u"phone0"_s, u"+79161234567"_s},
+                                                            {u"operator0"_s, u"МТС"_s},
+                                                            {u"name1"_s, u"Удалённый"_s},
+                                                            {u"phone1"_s, u"+79030000000"_s},
+                                                            {u"operator01"_s, u"TELE2"_s},
+                                                            {u"Note"_s, u"заметка"_s},
+                                                            {u"BookLastNameSelect"_s, u"Анна"_s}})
+        RegWriteString(Book, name, text);
+    RegWriteString(Book + u"\\Sub"_s, u"x"_s, u"y"_s);
+    const QString file = m_dir->filePath(u"book.zvrk"_s);
+    QString error;
+    QVERIFY2(ExportBook(file, &error), qPrintable(error));
+    QCOMPARE(readBytes(file), toCp1251(u"REGEDIT4\r\n\r\n"
+                                       u"[HKEY_CURRENT_USER\\Software\\Orvanta\\ZVRK\\BOOK]\r\n"
+                                       u"\"ItemsCount\"=dword:00000001\r\n"
+                                       u"\"name0\"=\"Анна\"\r\n"
+                                       u"\"phone0\"=\"+79161234567\"\r\n"
+                                       u"\"operator0\"=\"МТС\"\r\n"
+                                       u"\"BookLastNameSelect\"=\"Анна\"\r\n\r\n"_s));
+}
+
+// Key names match by one rule everywhere: a section that names the book in a spelling the hive
+// would take for another key (a Kelvin sign for the K) is no book section.
+void TestExchange::bookKeyMatchedAsTheHiveMatchesIt()
+{
+    SaveBook(entries({u"Анна|+79161234567|МТС"_s}));
+    const QStringList before = hiveLines();
+    QFile file(m_dir->filePath(u"kelvin.zvrk"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QString text = u"Windows Registry Editor Version 5.00\r\n\r\n"
+                         u"[HKEY_CURRENT_USER\\Software\\Orvanta\\ZVRK\\BOO\u212A]\r\n"
+                         u"\"ItemsCount\"=dword:00000001\r\n\"name0\"=\"Борис\"\r\n"
+                         u"\"phone0\"=\"+79031234567\"\r\n\r\n"_s;
+    file.write("\xff\xfe");
+    file.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    file.close();
+    QString error;
+    QVERIFY(!ImportBook(file.fileName(), &error));
+    QCOMPARE(error, u"Не удалось прочитать файл телефонной книги: в нём нет раздела "
+                    u"[HKEY_CURRENT_USER\\Software\\Orvanta\\ZVRK\\BOOK]."_s);
+    QCOMPARE(hiveLines(), before);
 }
 
 void TestExchange::fileNamingOtherKeysChangesOnlyBook()

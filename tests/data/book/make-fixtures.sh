@@ -6,9 +6,9 @@ set -euo pipefail
 
 crlf() { sed 's/$/\r/'; }
 
-# The editor's /ea export of the book key after a book of five was saved, an entry was chosen
-# and a book of three was saved over it: values in the order they were first created, the
-# triples beyond ItemsCount still there, and a blank line at the end.
+# The export of the book key after a book of five was saved, an entry was chosen and a book of
+# three was saved over it, as the Windows editor writes a key: values in the order they were
+# first created and a blank line at the end. The save removed the two triples past ItemsCount.
 crlf <<'EOF' | iconv -f UTF-8 -t CP1251 > export.zvrk
 REGEDIT4
 
@@ -22,12 +22,6 @@ REGEDIT4
 "name2"="C:\\Книги\\Ёлка"
 "phone2"="+79221234567"
 "operator2"="МегаФон - Урал"
-"name3"="Старый"
-"phone3"="+79210000000"
-"operator3"="МегаФон - Северо-Запад"
-"name4"="Очень старый"
-"phone4"="+79500000000"
-"operator4"="TELE2"
 "ItemsCount"=dword:00000003
 "BookLastNameSelect"="Борис \"Бритва\""
 "BookLastTelSelect"="9161234567"
