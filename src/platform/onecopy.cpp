@@ -19,6 +19,8 @@ namespace {
 // (the restart's predecessor) to let go of the name.
 constexpr int AnswerTimeoutMs = 1000;
 constexpr int HandOverTimeoutMs = 3000;
+// As many links as the system follows in one path.
+constexpr int MaxLinkHops = 40;
 
 QLocalServer* server = nullptr;
 
@@ -49,13 +51,38 @@ Running askRunningCopy(const QString& name)
     return Running::ThisUser;
 }
 
+// The file the path names, however it is spelled: links, "." and ".." resolved, relative to the
+// working folder. A hive that does not exist yet (a first start) is named by its nearest existing
+// folder's real path and the rest of the path, so a start before and one after its creation
+// agree.
+QString realHivePath(const QString& hivePath)
+{
+    QString path =
+        QDir::isAbsolutePath(hivePath) ? hivePath : QDir::currentPath() + u'/' + hivePath;
+    // A link to a file not made yet: where it points is where the hive will be.
+    for (int hops = 0; hops < MaxLinkHops && QFileInfo(path).isSymLink(); ++hops)
+        path = QFileInfo(path).symLinkTarget();
+    QStringList missing;
+    QString existing = path;
+    for (;;) {
+        const QString real = QFileInfo(existing).canonicalFilePath();
+        if (!real.isEmpty())
+            return QDir::cleanPath((QStringList{real} + missing).join(u'/'));
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        missing.prepend(existing.mid(slash + 1));
+        existing = existing.left(slash);
+    }
+}
+
 } // namespace
 
 namespace OneCopy {
 
 QString serverName(const QString& hivePath)
 {
-    const QByteArray hive = QDir::cleanPath(QFileInfo(hivePath).absoluteFilePath()).toUtf8();
+    const QByteArray hive = realHivePath(hivePath).toUtf8();
     return u"zovrik-%1-%2"_s.arg(getuid()).arg(QString::fromLatin1(
         QCryptographicHash::hash(hive, QCryptographicHash::Sha256).toHex().left(32)));
 }

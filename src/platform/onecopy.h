@@ -13,7 +13,8 @@
 // the front, and ends.
 namespace OneCopy {
 
-// The socket's name for the hive at `hivePath`.
+// The socket's name for the hive at `hivePath`: the same for every spelling of one file's path
+// (through links, with "." or "..", relative), whether the file exists yet or not.
 QString serverName(const QString& hivePath);
 
 // Claims the hive for this process. True when this process is now its one copy (or when the name

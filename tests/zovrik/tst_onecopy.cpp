@@ -3,6 +3,7 @@
 #include "eventwait.h"
 #include "platform/onecopy.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -34,12 +35,13 @@ private slots:
     void init();
     void cleanup();
 
+    void secondStart_bringsTheFirstToTheFrontAndEnds_data();
     void secondStart_bringsTheFirstToTheFrontAndEnds();
     void killedCopy_blocksNoLaterStart();
     void otherHive_startsItsOwnCopy();
 
 private:
-    void startProgram(QProcess& program, const QString& hive);
+    void startProgram(QProcess& program, const QString& hive, const QString& workingFolder = {});
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_hive;
@@ -57,8 +59,9 @@ void OneCopyTest::cleanup()
     OneCopy::release();
 }
 
-void OneCopyTest::startProgram(QProcess& program, const QString& hive)
+void OneCopyTest::startProgram(QProcess& program, const QString& hive, const QString& workingFolder)
 {
+    program.setWorkingDirectory(workingFolder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"ZOVRIK_HIVE"_s, hive);
     program.setProcessEnvironment(environment);
@@ -67,16 +70,37 @@ void OneCopyTest::startProgram(QProcess& program, const QString& hive)
     QVERIFY(program.waitForStarted());
 }
 
+void OneCopyTest::secondStart_bringsTheFirstToTheFrontAndEnds_data()
+{
+    // The hive's path as the second start is given it, and its working folder: "DIR" stands for
+    // the temporary folder, which holds the hive, a folder "sub" and links to both.
+    QTest::addColumn<QString>("spelling");
+    QTest::addColumn<QString>("workingFolder");
+    QTest::newRow("the same path") << u"DIR/hive.sqlite"_s << QString();
+    QTest::newRow("through a linked folder") << u"DIR/linked/hive.sqlite"_s << QString();
+    QTest::newRow("with . and ..") << u"DIR/sub/../sub/./../hive.sqlite"_s << QString();
+    QTest::newRow("relative") << u"../hive.sqlite"_s << u"DIR/sub"_s;
+    QTest::newRow("a link to the file not made yet") << u"DIR/link.sqlite"_s << QString();
+}
+
 // The first copy is this test process, holding the hive as the program does.
 void OneCopyTest::secondStart_bringsTheFirstToTheFrontAndEnds()
 {
+    QFETCH(QString, spelling);
+    QFETCH(QString, workingFolder);
+    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
+    QVERIFY(QFile::link(m_dir->path(), m_dir->filePath(u"linked"_s)));
+    QVERIFY(QFile::link(m_hive, m_dir->filePath(u"link.sqlite"_s)));
+    spelling.replace(u"DIR"_s, m_dir->path());
+    workingFolder.replace(u"DIR"_s, m_dir->path());
+
     int broughtToFront = 0;
     QVERIFY(OneCopy::claim(m_hive, [&] { ++broughtToFront; }));
 
     QProcess second;
     QElapsedTimer clock;
     clock.start();
-    startProgram(second, m_hive);
+    startProgram(second, spelling, workingFolder);
     QVERIFY(second.waitForFinished(30000));
     qInfo("the second start ended after %lld ms", clock.elapsed());
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
