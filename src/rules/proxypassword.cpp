@@ -16,6 +16,17 @@ QString storeKey()
     return u"proxypass "_s + Hive::current().path();
 }
 
+// Set while the newest password is the hive's, saved when the store could not be reached: then
+// an empty proxypass is a password cleared, not one kept in the store.
+const QString InHiveFlag = u"ProxyPassInHive"_s;
+
+void writeHivePassword(const QString& password, bool inHive)
+{
+    RegWriteString(ProxySettingsKey, u"proxypass"_s,
+                   QString::fromLatin1(EncodeText(toCp1251(password), proxyScrambleByte())));
+    RegWriteBool(ProxySettingsKey, InHiveFlag, inHive);
+}
+
 } // namespace
 
 StoredProxySettings loadProxySettings(bool* storeReachable)
@@ -32,10 +43,11 @@ void takePasswordFromStore(StoredProxySettings& settings, bool* storeReachable)
         *storeReachable = stored.reachable;
     // A password in the hive is the newest one: a save empties proxypass whenever the store takes
     // the password, so one found there was saved while the store could not be reached (or came
-    // with older data). It wins over the store's, and moves into the store once it answers.
-    if (!settings.password.isEmpty()) {
+    // with older data), and so was an empty one with the flag. It wins over the store's, and
+    // moves into the store once it answers.
+    if (!settings.password.isEmpty() || RegReadBool(ProxySettingsKey, InHiveFlag)) {
         if (stored.reachable && SecretStore::write(storeKey(), settings.password))
-            RegWriteString(ProxySettingsKey, u"proxypass"_s, QString());
+            writeHivePassword({}, false);
         return;
     }
     if (stored.found)
@@ -52,8 +64,6 @@ ProxyChoice decideStoredProxy(StoredProxySettings stored)
 bool saveProxyPassword(const QString& password)
 {
     const bool stored = SecretStore::write(storeKey(), password);
-    RegWriteString(ProxySettingsKey, u"proxypass"_s,
-                   stored ? QString()
-                          : QString::fromLatin1(EncodeText(toCp1251(password), proxyScrambleByte())));
+    writeHivePassword(stored ? QString() : password, !stored);
     return stored;
 }

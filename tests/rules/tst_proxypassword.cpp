@@ -41,6 +41,7 @@ private slots:
     void scrambleByte_isASettingWithTheBuiltInDefault_data();
     void scrambleByte_isASettingWithTheBuiltInDefault();
     // Last: it stops the keyring, which leaves this process's own connection to it broken.
+    void newestPassword_winsWhenTheStoreComesBack_data();
     void newestPassword_winsWhenTheStoreComesBack();
 
 private:
@@ -149,10 +150,18 @@ int runPasswordStep(const QString& hivePath, const QStringList& step)
     return 0;
 }
 
+void ProxyPasswordTest::newestPassword_winsWhenTheStoreComesBack_data()
+{
+    QTest::addColumn<QString>("later");
+    QTest::newRow("another password") << u"второй"_s;
+    QTest::newRow("the password emptied") << QString();
+}
+
 // Saved while the keyring is gone, then the keyring comes back with the earlier password: the
 // later one is used, and moves into the keyring.
 void ProxyPasswordTest::newestPassword_winsWhenTheStoreComesBack()
 {
+    QFETCH(QString, later);
     if (!m_keyring)
         QSKIP("needs a keyring that can be stopped and started again");
     const QString hive = Hive::current().path();
@@ -162,8 +171,8 @@ void ProxyPasswordTest::newestPassword_winsWhenTheStoreComesBack()
     QVERIFY(daemon > 0);
     QCOMPARE(::kill(pid_t(daemon), SIGTERM), 0);
     QTRY_COMPARE(storeDaemon(), 0);
-    QCOMPARE(passwordStep(hive, {u"save"_s, u"второй"_s}), u"not stored"_s);
-    QCOMPARE(RegReadString(ProxySettingsKey, u"proxypass"_s), scrambled(u"второй"_s));
+    QCOMPARE(passwordStep(hive, {u"save"_s, later}), u"not stored"_s);
+    QCOMPARE(RegReadString(ProxySettingsKey, u"proxypass"_s), scrambled(later));
 
     QProcess keyring;
     keyring.start(u"gnome-keyring-daemon"_s,
@@ -173,9 +182,10 @@ void ProxyPasswordTest::newestPassword_winsWhenTheStoreComesBack()
     QVERIFY(keyring.waitForFinished());
     QTRY_VERIFY(storeDaemon() > 0);
 
-    QCOMPARE(passwordStep(hive, {u"load"_s}), u"второй (store answered)"_s);
+    const QString answered = (later + u" (store answered)"_s).trimmed();
+    QCOMPARE(passwordStep(hive, {u"load"_s}), answered);
     QCOMPARE(RegReadString(ProxySettingsKey, u"proxypass"_s), QString());
-    QCOMPARE(passwordStep(hive, {u"load"_s}), u"второй (store answered)"_s);
+    QCOMPARE(passwordStep(hive, {u"load"_s}), answered);
 }
 
 void ProxyPasswordTest::scrambleByte_isASettingWithTheBuiltInDefault_data()
