@@ -786,7 +786,7 @@ void BookWindowsTest::book_exportImport_roundTripAndReplaceQuestion()
         m_book->close();
     });
 
-    // The two-entry file comes back over a book of five; the three beyond stay in the key.
+    // The file comes back over a book of five; the entries beyond its count leave the key.
     storeBook(FiveEntries);
     storeLastSelection(u"Дмитрий"_s, u"9095555555"_s);
     m_prompts->saveName.clear();
@@ -804,7 +804,7 @@ void BookWindowsTest::book_exportImport_roundTripAndReplaceQuestion()
     // The file of the last export to that name: the one entry left then.
     QCOMPARE(expected, QStringList{u"Вера"_s});
     QCOMPARE(storedNames(), expected);
-    QCOMPARE(RegReadString(bookKey(), u"name4"_s), u"Дмитрий"_s);
+    QVERIFY(!Hive::current().value(bookKey(), u"name4"_s));
 }
 
 void BookWindowsTest::book_import_unreadableFile_toldAndNothingChanged()
