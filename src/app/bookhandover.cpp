@@ -43,7 +43,7 @@ void TfmMain::putBookSelection()
         ui->OP->setCurrentIndex(chosen.OperatorIndex);
         OPSelect();
     }
-    if (ui->OP->currentIndex() == Operator::Megafon && chosen.RegionIndex >= 0 &&
+    if (hasRegions(ui->OP->currentIndex()) && chosen.RegionIndex >= 0 &&
         chosen.RegionIndex < ui->AR_MEGAFON->count()) {
         ui->AR_MEGAFON->setFocus(Qt::OtherFocusReason);
         ui->AR_MEGAFON->setCurrentIndex(chosen.RegionIndex);

@@ -10,6 +10,7 @@
 #include "widgets/accessibility.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/digitfield.h"
+#include "widgets/regionlist.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -32,7 +33,7 @@ bool isExit(const QWidget* control, const QFocusEvent* event)
 
 QString hintOf(const Gateway* gateway)
 {
-    return gateway ? QString::fromUtf16(gateway->hint) : QString();
+    return gateway ? gateway->hint : QString();
 }
 
 } // namespace
@@ -175,9 +176,7 @@ void TfmMain::focusAtEnd(QLineEdit* field)
 void TfmMain::OPSelect()
 {
     const int op = ui->OP->currentIndex();
-    ui->AR_MEGAFON->setCurrentIndex(-1);
-    ui->AR_MEGAFON_LABEL->setVisible(op == Operator::Megafon);
-    ui->AR_MEGAFON->setVisible(op == Operator::Megafon);
+    showRegionsOf(op, ui->AR_MEGAFON, ui->AR_MEGAFON_LABEL);
     // MegaFon has no hint of its own: its regions have.
     ui->TELHint->setPlainText(hintOf(findGateway(op, -1)));
 }
@@ -185,14 +184,14 @@ void TfmMain::OPSelect()
 void TfmMain::AR_MEGAFONSelect()
 {
     ui->TELHint->setPlainText(
-        hintOf(findGateway(Operator::Megafon, ui->AR_MEGAFON->currentIndex())));
+        hintOf(findGateway(ui->OP->currentIndex(), ui->AR_MEGAFON->currentIndex())));
 }
 
 bool TfmMain::OPKeyPress(QChar key)
 {
     if (key != EnterKey)
         return false;
-    if (ui->OP->currentIndex() == Operator::Megafon)
+    if (hasRegions(ui->OP->currentIndex()))
         ui->AR_MEGAFON->setFocus(Qt::TabFocusReason);
     else
         ui->TEL->setFocus(Qt::TabFocusReason);

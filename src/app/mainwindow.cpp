@@ -117,7 +117,7 @@ void TfmMain::applyDesign()
 
     ui->OP->addItems(operatorListItems());
     ui->OP->setCurrentIndex(-1);
-    ui->AR_MEGAFON->addItems(regionListItems());
+    ui->AR_MEGAFON->addItems(regionListItems(firstOperatorWithRegions()));
     ui->AR_MEGAFON->setCurrentIndex(-1);
 
     WBLoading = new QTimer(this);

@@ -43,7 +43,7 @@ void TfmMain::OPExit()
         return;
     }
     ShowStatus(StatusNormal, {});
-    if (op == Operator::Megafon) {
+    if (hasRegions(op)) {
         // MegaFon's pages are its regions': without a region nothing is loaded, nor said.
         if (ui->AR_MEGAFON->currentIndex() >= 0)
             AR_MEGAFONExit();
@@ -61,9 +61,9 @@ void TfmMain::AR_MEGAFONExit()
         return;
     }
     ShowStatus(StatusNormal, {});
-    if (ui->OP->currentIndex() != Operator::Megafon)
+    if (!hasRegions(ui->OP->currentIndex()))
         return;
-    if (const Gateway* gateway = findGateway(Operator::Megafon, region))
+    if (const Gateway* gateway = findGateway(ui->OP->currentIndex(), region))
         LoadGatewayPage(*gateway);
 }
 

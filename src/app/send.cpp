@@ -82,7 +82,7 @@ void TfmMain::SENDClick()
     const int region = ui->AR_MEGAFON->currentIndex();
     if (op == Operator::None)
         return refuse(u"Не выбран оператор."_s, ui->OP);
-    if (op == Operator::Megafon && region < 0)
+    if (hasRegions(op) && region < 0)
         return refuse(u"Не выбран регион."_s, ui->AR_MEGAFON);
     if (!CheckNumber(true))
         return;
@@ -108,7 +108,7 @@ void TfmMain::SENDClick()
     // Whatever the outcome: the page and its captcha are spent. The next move of the focus out
     // of the operator list loads a fresh page with a fresh picture.
     if (const Gateway* gateway = findGateway(op, region))
-        PurgeUrlCache(QString::fromUtf16(gateway->domain));
+        PurgeUrlCache(gateway->domain());
     if (!alive)
         return;
     ui->PIC->Navigate(u"about:blank"_s);
@@ -123,8 +123,7 @@ bool TfmMain::SubmitMessage(int operatorIndex, int regionIndex, QString& statusT
 {
     bool result = false;
     statusText = SendFailed;
-    if (operatorIndex == Operator::None ||
-        (operatorIndex == Operator::Megafon && regionIndex == -1))
+    if (operatorIndex == Operator::None || (hasRegions(operatorIndex) && regionIndex == -1))
         return result;
 
     TEmbeddedWB* wb = ui->WB;
@@ -165,11 +164,11 @@ bool TfmMain::SubmitMessage(int operatorIndex, int regionIndex, QString& statusT
             for (const FieldValue& value : values)
                 writes.append({*fields[value.field], value.text});
             // The writes and the click in one call to the page.
-            const bool click = recipe->submission == Submission::ClickSubmit;
+            const bool click = recipe->submission == FormSubmit::ClickSubmit;
             wb->fillForm(writes, click ? fields[GatewayField::SubmitControl] : std::nullopt);
-            if (!click && wb->hasDocument()) // the page's own script sends, as its button would
-                wb->execScript(QString::fromUtf16(recipe->script),
-                               QString::fromUtf16(recipe->scriptLanguage));
+            // The page's own function sends, as its button would; the name is an identifier.
+            if (!click && wb->hasDocument())
+                wb->execScript(recipe->pageFunction + u"()"_s);
         }
 
         if (!waitWhileBusy(wb, AnswerWaitMs) || !alive)

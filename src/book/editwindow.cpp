@@ -11,6 +11,7 @@
 #include "widgets/arialfont.h"
 #include "widgets/dialogconventions.h"
 #include "widgets/digitfield.h"
+#include "widgets/regionlist.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -21,7 +22,7 @@ namespace {
 
 QString hintOf(const Gateway* gateway)
 {
-    return gateway ? QString::fromUtf16(gateway->hint) : QString();
+    return gateway ? gateway->hint : QString();
 }
 
 } // namespace
@@ -62,7 +63,7 @@ void TfmEdit::applyDesign()
     ui->TELHintEdit->setPalette(hint);
 
     ui->OPEdit->addItems(operatorListItems());
-    ui->AR_MEGAFON_Edit->addItems(regionListItems());
+    ui->AR_MEGAFON_Edit->addItems(regionListItems(firstOperatorWithRegions()));
 
     nameAfterLabel(ui->NameEdit, ui->Label3);
     nameAfterLabel(ui->TelEdit, ui->Label2);
@@ -90,7 +91,7 @@ void TfmEdit::openEdit(const QString& name, const QString& number, int operatorI
     ui->OPEdit->setCurrentIndex(operatorIndex);
     applyOperatorEffects();
     ui->AR_MEGAFON_Edit->setCurrentIndex(regionIndex);
-    if (ui->OPEdit->currentIndex() == Operator::Megafon)
+    if (hasRegions(ui->OPEdit->currentIndex()))
         applyRegionEffect();
     openIn(u"Изменение данных"_s, u"Сохранить"_s);
 }
@@ -151,16 +152,14 @@ void TfmEdit::AR_MEGAFON_EditSelect()
 void TfmEdit::applyOperatorEffects()
 {
     const int op = ui->OPEdit->currentIndex();
-    ui->AR_MEGAFON_Edit->setCurrentIndex(-1);
-    ui->AR_MEGAFON_LABEL_Edit->setVisible(op == Operator::Megafon);
-    ui->AR_MEGAFON_Edit->setVisible(op == Operator::Megafon);
+    showRegionsOf(op, ui->AR_MEGAFON_Edit, ui->AR_MEGAFON_LABEL_Edit);
     ui->TELHintEdit->setPlainText(hintOf(findGateway(op, -1)));
 }
 
 void TfmEdit::applyRegionEffect()
 {
     ui->TELHintEdit->setPlainText(
-        hintOf(findGateway(Operator::Megafon, ui->AR_MEGAFON_Edit->currentIndex())));
+        hintOf(findGateway(ui->OPEdit->currentIndex(), ui->AR_MEGAFON_Edit->currentIndex())));
 }
 
 void TfmEdit::bOKClick()
@@ -273,7 +272,7 @@ bool TfmEdit::OPEditKeyPress(QChar key)
 {
     if (key != EnterKey)
         return false;
-    if (ui->OPEdit->currentIndex() == Operator::Megafon)
+    if (hasRegions(ui->OPEdit->currentIndex()))
         ui->AR_MEGAFON_Edit->setFocus(Qt::TabFocusReason);
     else
         ui->bOK->setFocus(Qt::TabFocusReason);

@@ -141,8 +141,8 @@ QString gatewayList()
 {
     QString list;
     for (const Gateway& gateway : GatewayCatalogue())
-        list += u"%1  %2  %3\n"_s.arg(QString::fromUtf16(gateway.name), -17)
-                    .arg(QString::fromUtf16(gateway.bookName), -25)
+        list += u"%1  %2  %3\n"_s.arg(gateway.name, -17)
+                    .arg(gateway.bookName, -25)
                     .arg(gateway.startPage());
     return list;
 }

@@ -88,7 +88,7 @@ QJsonObject gatewayJson(const GatewayReport& report)
     for (qsizetype i = 0; i < report.steps.size(); ++i)
         steps.append(stepJson(int(i) + 1, report.steps[i]));
     return {
-        {u"gateway"_s, QString::fromUtf16(report.gateway->name)},
+        {u"gateway"_s, report.gateway->name},
         {u"startPage"_s, report.gateway->startPage()},
         {u"fits"_s, report.fits()},
         {u"verdict"_s, report.fits() ? u"OK"_s : report.failure},
@@ -170,7 +170,7 @@ QString reportTable(const QList<GatewayReport>& reports)
     QList<QStringList> rows{{u"GATEWAY"_s, u"PAGE"_s, u"PREFIX"_s, u"PHONE"_s, u"MESSAGE"_s,
                              u"CODE"_s, u"SUBMIT"_s, u"CAPTCHA"_s, u"TIME"_s, u"VERDICT"_s}};
     for (const GatewayReport& report : reports) {
-        QStringList row{QString::fromUtf16(report.gateway->name), pageCell(report)};
+        QStringList row{report.gateway->name, pageCell(report)};
         for (GatewayField field : fieldsInOrder)
             row << fieldCell(report, field);
         row << captchaCell(report) << u"%1 s"_s.arg(double(report.totalMs()) / 1000, 0, 'f', 1)

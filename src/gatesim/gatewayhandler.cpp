@@ -46,7 +46,7 @@ Reply GateServer::serveGateway(const GatewaySite& site, const httplib::Request& 
             change = m_switches.changes.value(site.siteId());
     }
     const QString path = url.path();
-    if (path == QString::fromUtf16(site.gateway().startPath) && request.method != "POST") {
+    if (path == QUrl(site.gateway().startPage()).path() && request.method != "POST") {
         if (change == PageChange::Redirect)
             return redirectReply(QUrl(site.gateway().startPage())
                                      .resolved(QUrl(QString::fromUtf16(MovedPath)))

@@ -56,7 +56,7 @@ QString prefixOptions(const GatewaySite& site)
         return {};
     const Gateway& gateway = site.gateway();
     QString options;
-    for (const QString& entry : QString::fromUtf16(gateway.numberTestArgument).split(u'.')) {
+    for (const QString& entry : gateway.numberTestArgument.split(u'.')) {
         const QString code =
             gateway.numberTest == NumberTest::First2FoundIn ? entry.left(2) : entry;
         options += QStringLiteral("<option value=\"%1%2\">%2</option>")

@@ -148,7 +148,7 @@ void removeUnreadEntryValues(qint32 entryCount)
 BookGateway bookGatewayOf(const QString& operatorText)
 {
     for (const Gateway& row : GatewayCatalogue()) {
-        if (operatorText == QStringView(row.bookName))
+        if (operatorText == row.bookName)
             return {row.operatorIndex, row.regionIndex};
     }
     return {};
@@ -157,5 +157,5 @@ BookGateway bookGatewayOf(const QString& operatorText)
 QString bookNameOf(int operatorIndex, int regionIndex)
 {
     const Gateway* row = findGateway(operatorIndex, regionIndex);
-    return row ? QString::fromUtf16(row->bookName) : QString();
+    return row ? row->bookName : QString();
 }

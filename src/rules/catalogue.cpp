@@ -1,132 +1,221 @@
 #include "rules/catalogue.h"
 
-#include <array>
+#include "rules/answerclassifier.h"
+
+#include <QHash>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr char16_t regionWrong[] = u"Неверно введен номер или регион.";
-constexpr char16_t operatorWrong[] = u"Неверно введен номер или оператор.";
+const QString regionWrong = u"Неверно введен номер или регион."_s;
+const QString operatorWrong = u"Неверно введен номер или оператор."_s;
+const QString megafon = u"3. МЕГАФОН"_s;
 
 using enum NumberTest;
 
-// clang-format off
-constexpr std::array<Gateway, 11> catalogue{{
-    {0, -1, u"mts", u"1. МТС", u"МТС", u"mtsnet.ru", u"sms", u"/", 125,
-     u"/pic.aspx", true, First3FoundIn,
-     u"812.861.910.911.912.913.914.915.916.917.918.919.495.985.904.902.908.988.987", operatorWrong,
-     u"Номера начинающиеся с кода: 812, 861,910, 911, 912, 913, 914, 915, 916, 917, 918, 919, 495, 985, 904, 902, 908, 988, 987.",
-     false},
-    {1, -1, u"beeline", u"2. БИЛАЙН", u"БИЛАЙН", u"beelinegsm.ru", u"www", u"/portal/comm/send_sms/simple_send_sms.sms", 125,
-     u"/send/confirm_code/", false, None, u"", u"", u"", false},
-    {2, 0, u"megafon-moscow", u"1. Московский регион", u"МегаФон - Москва", u"megafonmoscow.ru", u"sms", u"/", 110,
-     u"/captcha/", false, First3FoundIn, u"926.495.925", regionWrong,
-     u"Номера начинающиеся с кода: 925, 926, 495.", false},
-    {2, 1, u"megafon-centre", u"2. Центральный регион", u"МегаФон - Центр", u"megafoncenter.ru", u"www", u"/center/sms_gate/", 68,
-     u"/info.php", true, First3Equal, u"920", regionWrong,
-     u"Номера начинающиеся с кода: 920.", false},
-    {2, 2, u"megafon-northwest", u"3. Северо-Западный регион", u"МегаФон - Северо-Запад", u"megafonnw.ru", u"www", u"/info/rus/sms", 160,
-     u"/smspic", false, First3FoundIn, u"921.812", regionWrong,
-     u"Номера начинающиеся с кода: 921, 812.", false},
-    {2, 3, u"megafon-caucasus", u"4. Северо-Кавказский регион", u"МегаФон - Северный Кавказ", u"megafonkavkaz.ru", u"sms", u"/sms", 300,
-     u"/svg-images/", false, First3Equal, u"928", regionWrong,
-     u"Номера начинающиеся с кода: 928 или <код города>.", false},
-    {2, 4, u"megafon-volga", u"5. Поволжский регион", u"МегаФон - Поволжье", u"megafonvolga.ru", u"www", u"/sms/", 160,
-     u"/sms_code.php", false, First2FoundIn, u"92X.93X", regionWrong,
-     u"Номера начинающиеся с кода: 927, 92262, 9225, 93.", true},
-    {2, 5, u"megafon-ural", u"6. Уральский регион", u"МегаФон - Урал", u"megafonural.ru", u"www", u"/sms/", 140,
-     u"/sms.gif", false, First3Equal, u"922", regionWrong,
-     u"Номера начинающиеся с кода: 922.", false},
-    {2, 6, u"megafon-siberia", u"7. Сибирский регион", u"МегаФон - Сибирь", u"megafonsib.ru", u"", u"/sendsms/", 160,
-     u"/antirobot/", false, First3Equal, u"923", regionWrong,
-     u"Номера начинающиеся с кода: 923.", true},
-    {2, 7, u"megafon-fareast", u"8. Дальневосточный регион", u"МегаФон - Дальний Восток", u"megafondv.ru", u"www", u"/prim/sms/", 160,
-     u"/sms/code/", false, First3Equal, u"924", regionWrong,
-     u"Номера начинающиеся с кода: 924.", true},
-    {3, -1, u"tele2", u"4. TELE2", u"TELE2", u"tele2sms.ru", u"", u"/956/Article.aspx", 198,
-     u"/controls/ImageCode.aspx", true, First3FoundIn, u"902.904.908.950.951.952.905", operatorWrong,
-     u"Номера начинающиеся с кода: 902, 904, 908, 950, 951, 952, 905.", false},
-}};
-// clang-format on
+// The catalogue's part of a gateway; its recipe and answer phrases come from their own tables.
+Gateway row(QString name, QString operatorItem, QString regionItem, QString bookName,
+            QString startAddress, int maxLength, QString captchaPath, bool captchaAbsolute,
+            NumberTest numberTest, QString numberTestArgument, QString numberTestMessage,
+            QString hint, bool focusBack)
+{
+    Gateway gateway;
+    gateway.name = std::move(name);
+    gateway.operatorItem = std::move(operatorItem);
+    gateway.regionItem = std::move(regionItem);
+    gateway.bookName = std::move(bookName);
+    gateway.startAddress = std::move(startAddress);
+    gateway.maxLength = maxLength;
+    gateway.captchaPath = std::move(captchaPath);
+    gateway.captchaAbsolute = captchaAbsolute;
+    gateway.numberTest = numberTest;
+    gateway.numberTestArgument = std::move(numberTestArgument);
+    gateway.numberTestMessage = std::move(numberTestMessage);
+    gateway.hint = std::move(hint);
+    gateway.focusBack = focusBack;
+    gateway.recipe = builtInRecipe(gateway.name);
+    gateway.answers = builtInAnswers(gateway.name);
+    return gateway;
+}
+
+QList<Gateway> makeBuiltInGateways()
+{
+    // clang-format off
+    return numbered({
+        row(u"mts"_s, u"1. МТС"_s, {}, u"МТС"_s, u"http://sms.mtsnet.ru/"_s, 125,
+            u"/pic.aspx"_s, true, First3FoundIn,
+            u"812.861.910.911.912.913.914.915.916.917.918.919.495.985.904.902.908.988.987"_s, operatorWrong,
+            u"Номера начинающиеся с кода: 812, 861,910, 911, 912, 913, 914, 915, 916, 917, 918, 919, 495, 985, 904, 902, 908, 988, 987."_s,
+            false),
+        row(u"beeline"_s, u"2. БИЛАЙН"_s, {}, u"БИЛАЙН"_s, u"http://www.beelinegsm.ru/portal/comm/send_sms/simple_send_sms.sms"_s, 125,
+            u"/send/confirm_code/"_s, false, None, {}, {}, {}, false),
+        row(u"megafon-moscow"_s, megafon, u"1. Московский регион"_s, u"МегаФон - Москва"_s, u"http://sms.megafonmoscow.ru/"_s, 110,
+            u"/captcha/"_s, false, First3FoundIn, u"926.495.925"_s, regionWrong,
+            u"Номера начинающиеся с кода: 925, 926, 495."_s, false),
+        row(u"megafon-centre"_s, megafon, u"2. Центральный регион"_s, u"МегаФон - Центр"_s, u"http://www.megafoncenter.ru/center/sms_gate/"_s, 68,
+            u"/info.php"_s, true, First3Equal, u"920"_s, regionWrong,
+            u"Номера начинающиеся с кода: 920."_s, false),
+        row(u"megafon-northwest"_s, megafon, u"3. Северо-Западный регион"_s, u"МегаФон - Северо-Запад"_s, u"http://www.megafonnw.ru/info/rus/sms"_s, 160,
+            u"/smspic"_s, false, First3FoundIn, u"921.812"_s, regionWrong,
+            u"Номера начинающиеся с кода: 921, 812."_s, false),
+        row(u"megafon-caucasus"_s, megafon, u"4. Северо-Кавказский регион"_s, u"МегаФон - Северный Кавказ"_s, u"http://sms.megafonkavkaz.ru/sms"_s, 300,
+            u"/svg-images/"_s, false, First3Equal, u"928"_s, regionWrong,
+            u"Номера начинающиеся с кода: 928 или <код города>."_s, false),
+        row(u"megafon-volga"_s, megafon, u"5. Поволжский регион"_s, u"МегаФон - Поволжье"_s, u"http://www.megafonvolga.ru/sms/"_s, 160,
+            u"/sms_code.php"_s, false, First2FoundIn, u"92X.93X"_s, regionWrong,
+            u"Номера начинающиеся с кода: 927, 92262, 9225, 93."_s, true),
+        row(u"megafon-ural"_s, megafon, u"6. Уральский регион"_s, u"МегаФон - Урал"_s, u"http://www.megafonural.ru/sms/"_s, 140,
+            u"/sms.gif"_s, false, First3Equal, u"922"_s, regionWrong,
+            u"Номера начинающиеся с кода: 922."_s, false),
+        row(u"megafon-siberia"_s, megafon, u"7. Сибирский регион"_s, u"МегаФон - Сибирь"_s, u"http://megafonsib.ru/sendsms/"_s, 160,
+            u"/antirobot/"_s, false, First3Equal, u"923"_s, regionWrong,
+            u"Номера начинающиеся с кода: 923."_s, true),
+        row(u"megafon-fareast"_s, megafon, u"8. Дальневосточный регион"_s, u"МегаФон - Дальний Восток"_s, u"http://www.megafondv.ru/prim/sms/"_s, 160,
+            u"/sms/code/"_s, false, First3Equal, u"924"_s, regionWrong,
+            u"Номера начинающиеся с кода: 924."_s, true),
+        row(u"tele2"_s, u"4. TELE2"_s, {}, u"TELE2"_s, u"http://tele2sms.ru/956/Article.aspx"_s, 198,
+            u"/controls/ImageCode.aspx"_s, true, First3FoundIn, u"902.904.908.950.951.952.905"_s, operatorWrong,
+            u"Номера начинающиеся с кода: 902, 904, 908, 950, 951, 952, 905."_s, false),
+    });
+    // clang-format on
+}
 
 constexpr char16_t zoneMapDomains[] =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ZoneMap\\Domains\\";
 
-QString text(const char16_t* s) { return QString::fromUtf16(s); }
+QList<Gateway>& gatewaysInUse()
+{
+    static QList<Gateway> gateways = builtInGateways();
+    return gateways;
+}
 
 } // namespace
 
 QString Gateway::host() const
 {
-    const QString label = text(subHostLabel);
-    return label.isEmpty() ? text(domain) : label + u'.' + text(domain);
+    return QUrl(startAddress).host();
 }
 
-QString Gateway::startPage() const { return QStringLiteral("http://") + host() + text(startPath); }
+QString Gateway::domain() const
+{
+    const QStringList labels = host().split(u'.');
+    return labels.size() <= 2 ? host() : labels.sliced(labels.size() - 2).join(u'.');
+}
 
 QString Gateway::captchaPattern() const
 {
-    return captchaAbsolute ? QStringLiteral("http://") + host() + text(captchaPath) : text(captchaPath);
+    if (!captchaAbsolute)
+        return captchaPath;
+    return QUrl(startAddress).scheme() + u"://"_s + host() + captchaPath;
 }
 
 QString Gateway::zoneMapKey() const
 {
-    const QString label = text(subHostLabel);
-    return text(zoneMapDomains) + text(domain) + (label.isEmpty() ? QString() : u'\\' + label);
+    const QString label = host().chopped(std::min(host().size(), domain().size() + 1));
+    return QString::fromUtf16(zoneMapDomains) + domain() +
+           (label.isEmpty() ? QString() : u'\\' + label);
+}
+
+QString Gateway::zoneMapScheme() const
+{
+    return QUrl(startAddress).scheme();
 }
 
 bool Gateway::acceptsNumber(const QString& number) const
 {
-    const QString argument = text(numberTestArgument);
     switch (numberTest) {
     case None:
         return true;
     case First3FoundIn:
-        return argument.contains(number.left(3));
+        return numberTestArgument.contains(number.left(3));
     case First3Equal:
-        return number.left(3) == argument;
+        return number.left(3) == numberTestArgument;
     case First2FoundIn:
-        return argument.contains(number.left(2));
+        return numberTestArgument.contains(number.left(2));
     }
     return false;
 }
 
-std::span<const Gateway> GatewayCatalogue() { return catalogue; }
+QList<Gateway> numbered(QList<Gateway> gateways)
+{
+    QStringList operators;
+    QHash<QString, int> regionsSeen;
+    for (Gateway& gateway : gateways) {
+        if (!operators.contains(gateway.operatorItem))
+            operators.append(gateway.operatorItem);
+        gateway.operatorIndex = int(operators.indexOf(gateway.operatorItem));
+        gateway.regionIndex =
+            gateway.regionItem.isEmpty() ? -1 : regionsSeen[gateway.operatorItem]++;
+    }
+    return gateways;
+}
+
+const QList<Gateway>& builtInGateways()
+{
+    static const QList<Gateway> gateways = makeBuiltInGateways();
+    return gateways;
+}
+
+const QList<Gateway>& GatewayCatalogue()
+{
+    return gatewaysInUse();
+}
+
+void useGateways(QList<Gateway> gateways)
+{
+    gatewaysInUse() = numbered(std::move(gateways));
+}
 
 const Gateway* findGateway(int operatorIndex, int regionIndex)
 {
-    for (const Gateway& row : catalogue)
-        if (row.operatorIndex == operatorIndex &&
-            (operatorIndex != Operator::Megafon || row.regionIndex == regionIndex))
-            return &row;
+    const bool regions = hasRegions(operatorIndex);
+    for (const Gateway& gateway : GatewayCatalogue())
+        if (gateway.operatorIndex == operatorIndex &&
+            (!regions || gateway.regionIndex == regionIndex))
+            return &gateway;
     return nullptr;
 }
 
 const Gateway* findGatewayByName(QStringView name)
 {
-    for (const Gateway& row : catalogue)
-        if (name.compare(QStringView(row.name), Qt::CaseInsensitive) == 0)
-            return &row;
+    for (const Gateway& gateway : GatewayCatalogue())
+        if (name.compare(gateway.name, Qt::CaseInsensitive) == 0)
+            return &gateway;
     return nullptr;
 }
 
 QStringList operatorListItems()
 {
-    // MegaFon's rows carry their region items; the operator item is MegaFon's own.
     QStringList items;
-    for (const Gateway& row : catalogue) {
-        if (row.operatorIndex != Operator::Megafon)
-            items << text(row.listItem);
-        else if (row.regionIndex == 0)
-            items << QStringLiteral("3. МЕГАФОН");
-    }
+    for (const Gateway& gateway : GatewayCatalogue())
+        if (gateway.operatorIndex == items.size())
+            items << gateway.operatorItem;
     return items;
 }
 
-QStringList regionListItems()
+QStringList regionListItems(int operatorIndex)
 {
     QStringList items;
-    for (const Gateway& row : catalogue)
-        if (row.operatorIndex == Operator::Megafon)
-            items << text(row.listItem);
+    for (const Gateway& gateway : GatewayCatalogue())
+        if (gateway.operatorIndex == operatorIndex && gateway.regionIndex >= 0)
+            items << gateway.regionItem;
     return items;
+}
+
+bool hasRegions(int operatorIndex)
+{
+    for (const Gateway& gateway : GatewayCatalogue())
+        if (gateway.operatorIndex == operatorIndex)
+            return gateway.regionIndex >= 0;
+    return false;
+}
+
+int firstOperatorWithRegions()
+{
+    for (const Gateway& gateway : GatewayCatalogue())
+        if (gateway.regionIndex >= 0)
+            return gateway.operatorIndex;
+    return Operator::None;
 }

@@ -10,13 +10,12 @@ QString NormalizeDomText(const QString& text)
 
 bool meetsCriterion(const ElementNames& element, const Criterion& criterion)
 {
-    if (NormalizeDomText(element.tagName) != QStringView(criterion.tag))
+    if (NormalizeDomText(element.tagName) != criterion.tag)
         return false;
     if (!criterion.className)
         return true;
     // The literal is only upper-cased: the element's spaces are dropped, the literal's are not.
-    const QString wanted =
-        fromCp1251(UpperCaseRu(toCp1251(QString::fromUtf16(criterion.className))));
+    const QString wanted = fromCp1251(UpperCaseRu(toCp1251(*criterion.className)));
     return NormalizeDomText(element.className) == wanted;
 }
 

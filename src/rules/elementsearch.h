@@ -34,8 +34,10 @@ QString NormalizeDomText(const QString& text);
 // is compared as a whole, so an element that names a second class besides it does not match.
 struct Criterion
 {
-    const char16_t* tag;
-    const char16_t* className = nullptr; // any class when null
+    QString tag;                      // upper case
+    std::optional<QString> className; // any class when none
+
+    bool operator==(const Criterion&) const = default;
 };
 
 bool meetsCriterion(const ElementNames& element, const Criterion& criterion);
@@ -46,6 +48,8 @@ struct Search
 {
     SearchKind kind;
     int count = 1; // the n of a count search; a plain search takes the first match
+
+    bool operator==(const Search&) const = default;
 };
 
 // Examines `start` first, then its neighbours in the search's direction, and answers the position

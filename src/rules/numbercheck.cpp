@@ -14,13 +14,12 @@ NumberCheck checkNumber(int operatorIndex, int regionIndex, const QString& numbe
 
     // MegaFon's numbers depend on the region, the others' on the operator: the user is sent back
     // to the list whose choice does not fit the number.
-    const bool megafon = operatorIndex == Operator::Megafon;
-    if (megafon && regionIndex < 0)
+    const bool regions = hasRegions(operatorIndex);
+    if (regions && regionIndex < 0)
         return {u"Не выбран регион."_s, RegionList};
     const Gateway* gateway = findGateway(operatorIndex, regionIndex);
     if (gateway && !gateway->acceptsNumber(number))
-        return {QString::fromUtf16(gateway->numberTestMessage),
-                megafon ? RegionList : OperatorList};
+        return {gateway->numberTestMessage, regions ? RegionList : OperatorList};
     return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include "rules/catalogue.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -9,118 +11,115 @@ namespace {
 
 using enum GatewayField;
 using enum SearchKind;
-using enum Submission;
+using enum FormSubmit;
+using namespace Qt::StringLiterals;
 
 // clang-format off
-constexpr Search forward{ForwardSearch};
-constexpr Search backward{BackwardSearch};
-constexpr Search forwardCount(int n) { return {ForwardCount, n}; }
-constexpr Search backwardCount(int n) { return {BackwardCount, n}; }
+const Search forward{ForwardSearch};
+const Search backward{BackwardSearch};
+Search forwardCount(int n) { return {ForwardCount, n}; }
+Search backwardCount(int n) { return {BackwardCount, n}; }
 
-constexpr StartPosition origin{};
-constexpr StartPosition at(GatewayField field, int offset = 0) { return {field, offset}; }
+const StartPosition origin{};
+StartPosition at(GatewayField field, int offset = 0) { return {field, offset}; }
 
-constexpr Criterion textareaTag{u"TEXTAREA"};
-constexpr Criterion inputTag{u"INPUT"};
-constexpr Criterion selectTag{u"SELECT"};
-constexpr Criterion textareaOfClass(const char16_t* name) { return {u"TEXTAREA", name}; }
-constexpr Criterion inputOfClass(const char16_t* name) { return {u"INPUT", name}; }
+const Criterion textareaTag{u"TEXTAREA"_s, std::nullopt};
+const Criterion inputTag{u"INPUT"_s, std::nullopt};
+const Criterion selectTag{u"SELECT"_s, std::nullopt};
+Criterion textareaOfClass(const QString& name) { return {u"TEXTAREA"_s, name}; }
+Criterion inputOfClass(const QString& name) { return {u"INPUT"_s, name}; }
 
-constexpr NumberPart digits(int from, int to) { return {u"", from, to}; }
-constexpr NumberPart noPrefix{};
+NumberPart digits(int from, int to) { return {{}, from, to}; }
+const NumberPart noPrefix{};
 
-constexpr LocateStep mts[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backward, at(MessageField), inputTag},
-    {PrefixField, backward, at(PhoneField), selectTag},
-    {CodeField, forwardCount(2), at(MessageField), inputTag},
-    {SubmitControl, forward, at(CodeField), inputOfClass(u"aspbutton")},
-};
-// The code search starts at the phone field itself: a phone field of class "btext" is the code
-// field too.
-constexpr LocateStep beeline[] = {
-    {MessageField, forward, origin, textareaOfClass(u"stext")},
-    {PhoneField, backwardCount(4), at(MessageField), inputTag},
-    {CodeField, backward, at(PhoneField), inputOfClass(u"btext")},
-};
-// The page order is code field, prefix list, phone field, message area.
-constexpr LocateStep moscow[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backward, at(MessageField), inputOfClass(u"textfield")},
-    {PrefixField, backward, at(PhoneField), selectTag},
-    {CodeField, backward, at(PrefixField), inputOfClass(u"textfield")},
-    {SubmitControl, forward, at(MessageField), inputOfClass(u"submit")},
-};
-// Phone and code field look alike; the one nearer the message area is the code field.
-constexpr LocateStep centre[] = {
-    {MessageField, forward, origin, textareaOfClass(u"textarea")},
-    {CodeField, backward, at(MessageField), inputOfClass(u"input")},
-    {PhoneField, backward, at(CodeField, -1), inputOfClass(u"input")},
-    {SubmitControl, forwardCount(2), at(MessageField), inputOfClass(u"submit")},
-};
-constexpr LocateStep northWest[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backwardCount(2), at(MessageField), inputTag},
-    {PrefixField, backward, at(PhoneField), selectTag},
-    {CodeField, forwardCount(3), at(MessageField), inputTag},
-    {SubmitControl, forward, at(CodeField, 2), inputTag},
-};
-constexpr LocateStep northCaucasus[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backward, at(MessageField), inputTag},
-    {CodeField, forwardCount(3), at(MessageField), inputTag},
-    {SubmitControl, forward, at(CodeField, 2), inputTag},
-};
-constexpr LocateStep volga[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backward, at(MessageField), inputOfClass(u"textfield")},
-    {PrefixField, backward, at(PhoneField), selectTag},
-    {CodeField, forward, at(MessageField), inputOfClass(u"inputtext")},
-    {SubmitControl, forwardCount(2), at(CodeField), inputOfClass(u"submit")},
-};
-// The prefix is a text field of the same class just before the phone field.
-constexpr LocateStep urals[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backward, at(MessageField), inputOfClass(u"form")},
-    {PrefixField, backward, at(PhoneField, -1), inputOfClass(u"form")},
-    {CodeField, forwardCount(2), at(MessageField), inputOfClass(u"form")},
-    {SubmitControl, forward, at(CodeField, 1), inputTag},
-};
-constexpr LocateStep siberia[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backward, at(MessageField), inputTag},
-    {CodeField, forward, at(MessageField), inputTag},
-    {SubmitControl, forwardCount(2), at(CodeField, 2), inputTag},
-};
-constexpr LocateStep farEast[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backward, at(MessageField), inputTag},
-    {CodeField, forwardCount(3), at(MessageField), inputTag},
-    {SubmitControl, forward, at(CodeField, 2), inputTag},
-};
-constexpr LocateStep tele2[] = {
-    {MessageField, forward, origin, textareaTag},
-    {PhoneField, backward, at(MessageField), inputTag},
-    {PrefixField, backward, at(PhoneField), selectTag},
-    {CodeField, forward, at(MessageField), inputTag},
-    {SubmitControl, forward, at(CodeField, 1), inputTag},
-};
+Recipe click(QList<LocateStep> steps, NumberPart prefix, NumberPart phone)
+{
+    return {std::move(steps), std::move(prefix), std::move(phone), ClickSubmit, {}};
+}
 
-constexpr Recipe recipes[] = {
-    {Operator::Mts, -1, mts, {u"7", 1, 3}, digits(4, 10), ClickSubmit},
-    {Operator::Beeline, -1, beeline, noPrefix, digits(1, 10), PageScript, u"onSend()", u"JavaScript"},
-    {Operator::Megafon, 0, moscow, {u"7", 1, 3}, digits(4, 10), ClickSubmit},
-    {Operator::Megafon, 1, centre, noPrefix, {u"+7", 1, 10}, ClickSubmit},
-    // The North-West prefix list is always set to 921, whatever the number starts with.
-    {Operator::Megafon, 2, northWest, {u"921"}, digits(4, 10), ClickSubmit},
-    {Operator::Megafon, 3, northCaucasus, noPrefix, digits(1, 10), ClickSubmit},
-    {Operator::Megafon, 4, volga, {u"7", 1, 2}, digits(3, 10), ClickSubmit},
-    {Operator::Megafon, 5, urals, digits(1, 3), digits(4, 10), ClickSubmit},
-    // Siberia and the Far East take the number without its first three digits.
-    {Operator::Megafon, 6, siberia, noPrefix, digits(4, 10), ClickSubmit},
-    {Operator::Megafon, 7, farEast, noPrefix, digits(4, 10), ClickSubmit},
-    {Operator::Tele2, -1, tele2, digits(1, 3), digits(4, 10), ClickSubmit},
-};
+QHash<QString, Recipe> makeBuiltInRecipes()
+{
+    return {
+        {u"mts"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backward, at(MessageField), inputTag, {}},
+            {PrefixField, backward, at(PhoneField), selectTag, {}},
+            {CodeField, forwardCount(2), at(MessageField), inputTag, {}},
+            {SubmitControl, forward, at(CodeField), inputOfClass(u"aspbutton"_s), {}},
+        }, {u"7"_s, 1, 3}, digits(4, 10))},
+        // The code search starts at the phone field itself: a phone field of class "btext" is the
+        // code field too. The page's own function sends the form.
+        {u"beeline"_s, {{
+            {MessageField, forward, origin, textareaOfClass(u"stext"_s), {}},
+            {PhoneField, backwardCount(4), at(MessageField), inputTag, {}},
+            {CodeField, backward, at(PhoneField), inputOfClass(u"btext"_s), {}},
+        }, noPrefix, digits(1, 10), PageFunction, u"onSend"_s}},
+        // The page order is code field, prefix list, phone field, message area.
+        {u"megafon-moscow"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backward, at(MessageField), inputOfClass(u"textfield"_s), {}},
+            {PrefixField, backward, at(PhoneField), selectTag, {}},
+            {CodeField, backward, at(PrefixField), inputOfClass(u"textfield"_s), {}},
+            {SubmitControl, forward, at(MessageField), inputOfClass(u"submit"_s), {}},
+        }, {u"7"_s, 1, 3}, digits(4, 10))},
+        // Phone and code field look alike; the one nearer the message area is the code field.
+        {u"megafon-centre"_s, click({
+            {MessageField, forward, origin, textareaOfClass(u"textarea"_s), {}},
+            {CodeField, backward, at(MessageField), inputOfClass(u"input"_s), {}},
+            {PhoneField, backward, at(CodeField, -1), inputOfClass(u"input"_s), {}},
+            {SubmitControl, forwardCount(2), at(MessageField), inputOfClass(u"submit"_s), {}},
+        }, noPrefix, {u"+7"_s, 1, 10})},
+        // The North-West prefix list is always set to 921, whatever the number starts with.
+        {u"megafon-northwest"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backwardCount(2), at(MessageField), inputTag, {}},
+            {PrefixField, backward, at(PhoneField), selectTag, {}},
+            {CodeField, forwardCount(3), at(MessageField), inputTag, {}},
+            {SubmitControl, forward, at(CodeField, 2), inputTag, {}},
+        }, {u"921"_s, 0, 0}, digits(4, 10))},
+        {u"megafon-caucasus"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backward, at(MessageField), inputTag, {}},
+            {CodeField, forwardCount(3), at(MessageField), inputTag, {}},
+            {SubmitControl, forward, at(CodeField, 2), inputTag, {}},
+        }, noPrefix, digits(1, 10))},
+        {u"megafon-volga"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backward, at(MessageField), inputOfClass(u"textfield"_s), {}},
+            {PrefixField, backward, at(PhoneField), selectTag, {}},
+            {CodeField, forward, at(MessageField), inputOfClass(u"inputtext"_s), {}},
+            {SubmitControl, forwardCount(2), at(CodeField), inputOfClass(u"submit"_s), {}},
+        }, {u"7"_s, 1, 2}, digits(3, 10))},
+        // The prefix is a text field of the same class just before the phone field.
+        {u"megafon-ural"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backward, at(MessageField), inputOfClass(u"form"_s), {}},
+            {PrefixField, backward, at(PhoneField, -1), inputOfClass(u"form"_s), {}},
+            {CodeField, forwardCount(2), at(MessageField), inputOfClass(u"form"_s), {}},
+            {SubmitControl, forward, at(CodeField, 1), inputTag, {}},
+        }, digits(1, 3), digits(4, 10))},
+        // Siberia and the Far East take the number without its first three digits.
+        {u"megafon-siberia"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backward, at(MessageField), inputTag, {}},
+            {CodeField, forward, at(MessageField), inputTag, {}},
+            {SubmitControl, forwardCount(2), at(CodeField, 2), inputTag, {}},
+        }, noPrefix, digits(4, 10))},
+        {u"megafon-fareast"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backward, at(MessageField), inputTag, {}},
+            {CodeField, forwardCount(3), at(MessageField), inputTag, {}},
+            {SubmitControl, forward, at(CodeField, 2), inputTag, {}},
+        }, noPrefix, digits(4, 10))},
+        {u"tele2"_s, click({
+            {MessageField, forward, origin, textareaTag, {}},
+            {PhoneField, backward, at(MessageField), inputTag, {}},
+            {PrefixField, backward, at(PhoneField), selectTag, {}},
+            {CodeField, forward, at(MessageField), inputTag, {}},
+            {SubmitControl, forward, at(CodeField, 1), inputTag, {}},
+        }, digits(1, 3), digits(4, 10))},
+    };
+}
 // clang-format on
 
 bool locates(const Recipe& recipe, GatewayField field)
@@ -131,7 +130,7 @@ bool locates(const Recipe& recipe, GatewayField field)
 
 QString numberPart(const NumberPart& part, const QString& tel)
 {
-    QString text = QString::fromUtf16(part.literal);
+    QString text = part.literal;
     if (part.from > 0)
         text += tel.mid(part.from - 1, part.to - part.from + 1);
     return text;
@@ -195,15 +194,16 @@ QString startInWords(const StartPosition& start)
 
 } // namespace
 
+Recipe builtInRecipe(const QString& gatewayName)
+{
+    static const QHash<QString, Recipe> recipes = makeBuiltInRecipes();
+    return recipes.value(gatewayName);
+}
+
 const Recipe* findRecipe(int operatorIndex, int regionIndex)
 {
-    const bool megafon = operatorIndex == Operator::Megafon;
-    for (const Recipe& recipe : recipes) {
-        if (recipe.operatorIndex == operatorIndex &&
-            (!megafon || recipe.regionIndex == regionIndex))
-            return &recipe;
-    }
-    return nullptr;
+    const Gateway* gateway = findGateway(operatorIndex, regionIndex);
+    return gateway ? &gateway->recipe : nullptr;
 }
 
 std::optional<GatewayFields> locateFields(const Recipe& recipe, ElementCollection& elements)
@@ -259,9 +259,9 @@ QString describeStep(const LocateStep& step)
 {
     const bool counts = step.search.kind == ForwardCount || step.search.kind == BackwardCount;
     const bool forwards = step.search.kind == ForwardSearch || step.search.kind == ForwardCount;
-    QString element = QString::fromUtf16(step.criterion.tag);
+    QString element = step.criterion.tag;
     if (step.criterion.className)
-        element += QStringLiteral(" of class ") + QString::fromUtf16(step.criterion.className);
+        element += QStringLiteral(" of class ") + *step.criterion.className;
     return QStringLiteral("the %1 %2 %3 from %4")
         .arg(ordinal(counts ? step.search.count : 1), element,
              forwards ? QStringLiteral("forward") : QStringLiteral("back"),

@@ -65,7 +65,7 @@ void strike(const Strokes& strokes)
 
 QString hint(int op, int region)
 {
-    return QString::fromUtf16(findGateway(op, region)->hint);
+    return findGateway(op, region)->hint;
 }
 
 const QString NotTen = u"В поле \"Номер телефона\" введите последние 10 цифр"_s;

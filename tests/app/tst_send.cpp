@@ -256,10 +256,9 @@ void SendTest::verifySendEnded()
     // focus in the operator list, so that leaving it loads a fresh page.
     QVERIFY(waitFor([this] { return pic()->url() == QUrl(u"about:blank"_s); }));
     QCOMPARE(focusName(), u"OP"_s);
-    const QString domain =
-        QString::fromUtf16(findGateway(control<QComboBox>(u"OP"_s)->currentIndex(),
+    const QString domain = findGateway(control<QComboBox>(u"OP"_s)->currentIndex(),
                                        control<QComboBox>(u"AR_MEGAFON"_s)->currentIndex())
-                               ->domain);
+                               ->domain();
     for (const QString& address : gatewayProfile()->fetchedAddresses())
         QVERIFY2(!address.contains(domain, Qt::CaseInsensitive), qPrintable(address));
 }
@@ -653,7 +652,7 @@ void SendTest::purge_loadRightAfterwardsCompletes()
     for (int i = 0; i < 8; ++i) {
         wb()->Navigate(urals.startPage());
         QVERIFY(waitUntilIdle(wb()));
-        m_window->PurgeUrlCache(QString::fromUtf16(urals.domain));
+        m_window->PurgeUrlCache(urals.domain());
         QVERIFY(gatewayProfile()->fetchedAddresses().isEmpty());
         wb()->Navigate(volga.startPage());
         QVERIFY2(waitUntilIdle(wb()), qPrintable(u"load %1 after the purge hangs"_s.arg(i + 1)));

@@ -85,7 +85,7 @@ void storeLastSelection(const QString& name, const QString& number)
 QString hintOf(int op, int region)
 {
     const Gateway* gateway = findGateway(op, region);
-    return gateway ? QString::fromUtf16(gateway->hint) : QString();
+    return gateway ? gateway->hint : QString();
 }
 
 // Key presses typing the text, Cyrillic too (QTest::keyClicks types Latin-1 only).

@@ -49,7 +49,7 @@ const QString& siteId(const QString& name)
     static std::map<QString, QString> ids;
     if (ids.empty())
         for (const GatewaySite& site : gatewaySites())
-            ids[QString::fromUtf16(site.gateway().name)] = site.siteId();
+            ids[site.gateway().name] = site.siteId();
     return ids[name];
 }
 
@@ -181,7 +181,7 @@ void GateCheckTest::allGateways_fitOnTheSimulator()
     for (qsizetype i = 0; i < gateways.size(); ++i) {
         const Gateway& gateway = GatewayCatalogue()[i];
         const QJsonObject report = gateways[i].toObject();
-        const QString name = QString::fromUtf16(gateway.name);
+        const QString name = gateway.name;
         QCOMPARE(report[u"gateway"].toString(), name);
         QCOMPARE(report[u"verdict"].toString(), u"OK"_s);
         QCOMPARE(report[u"failedStage"], QJsonValue(QJsonValue::Null));
@@ -195,8 +195,7 @@ void GateCheckTest::allGateways_fitOnTheSimulator()
         QCOMPARE(steps.size(), qsizetype(recipe.steps.size()));
         for (qsizetype s = 0; s < steps.size(); ++s) {
             QVERIFY2(steps[s][u"found"].toBool(), qPrintable(name));
-            QCOMPARE(steps[s][u"tag"].toString().toUpper(),
-                     QString::fromUtf16(recipe.steps[s].criterion.tag));
+            QCOMPARE(steps[s][u"tag"].toString().toUpper(), recipe.steps[s].criterion.tag);
             QCOMPARE(steps[s][u"search"].toString(), describeStep(recipe.steps[s]));
         }
 
@@ -249,7 +248,7 @@ void GateCheckTest::pageChanges_eachReportedAsTheFailureItIs()
     QCOMPARE(result.report[u"fits"].toBool(), false);
     QCOMPARE(result.report[u"gateways"].toArray().size(), qsizetype(GatewayCatalogue().size()));
     for (const Gateway& gateway : GatewayCatalogue()) {
-        const QString name = QString::fromUtf16(gateway.name);
+        const QString name = gateway.name;
         const QJsonObject report = gatewayReport(result, name);
         const auto failure = failures.find(name);
         if (failure == failures.end()) {
@@ -404,7 +403,7 @@ void GateCheckTest::list_namesEveryGateway()
     QCOMPARE(lines.size(), qsizetype(GatewayCatalogue().size()));
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Gateway& gateway = GatewayCatalogue()[i];
-        QCOMPARE(lines[i].section(u' ', 0, 0), QString::fromUtf16(gateway.name));
+        QCOMPARE(lines[i].section(u' ', 0, 0), gateway.name);
         QVERIFY(lines[i].endsWith(gateway.startPage()));
     }
 }

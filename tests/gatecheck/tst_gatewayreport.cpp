@@ -25,8 +25,7 @@ GatewayReport fitting()
     const int positions[] = {37, 35, 15, 41, 43};
     for (int i = 0; i < 5; ++i) {
         const LocateStep& step = recipe.steps[i];
-        report.steps.append({step.target, describeStep(step), 0, positions[i],
-                             QString::fromUtf16(step.criterion.tag),
+        report.steps.append({step.target, describeStep(step), 0, positions[i], step.criterion.tag,
                              step.criterion.className ? u"AspButton"_s : QString()});
     }
     report.fieldsMs = 50;

@@ -81,36 +81,55 @@ void CatalogueTest::keysWithoutGateway()
 }
 
 // A row's zone-map entry, start page and absolute captcha pattern all name the same host.
+// Every gateway's addresses and trusted-zone key, as the operators' sites have them.
 void CatalogueTest::rowsAreConsistent()
 {
-    QSet<QString> zoneKeys;
-    for (const Gateway& row : GatewayCatalogue()) {
+    const QString zones =
+        u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ZoneMap\\Domains\\"_s;
+    // name, start page, captcha pattern, zone key under `zones`
+    const QList<QStringList> expected{
+        {u"mts"_s, u"http://sms.mtsnet.ru/"_s, u"http://sms.mtsnet.ru/pic.aspx"_s,
+         u"mtsnet.ru\\sms"_s},
+        {u"beeline"_s, u"http://www.beelinegsm.ru/portal/comm/send_sms/simple_send_sms.sms"_s,
+         u"/send/confirm_code/"_s, u"beelinegsm.ru\\www"_s},
+        {u"megafon-moscow"_s, u"http://sms.megafonmoscow.ru/"_s, u"/captcha/"_s,
+         u"megafonmoscow.ru\\sms"_s},
+        {u"megafon-centre"_s, u"http://www.megafoncenter.ru/center/sms_gate/"_s,
+         u"http://www.megafoncenter.ru/info.php"_s, u"megafoncenter.ru\\www"_s},
+        {u"megafon-northwest"_s, u"http://www.megafonnw.ru/info/rus/sms"_s, u"/smspic"_s,
+         u"megafonnw.ru\\www"_s},
+        {u"megafon-caucasus"_s, u"http://sms.megafonkavkaz.ru/sms"_s, u"/svg-images/"_s,
+         u"megafonkavkaz.ru\\sms"_s},
+        {u"megafon-volga"_s, u"http://www.megafonvolga.ru/sms/"_s, u"/sms_code.php"_s,
+         u"megafonvolga.ru\\www"_s},
+        {u"megafon-ural"_s, u"http://www.megafonural.ru/sms/"_s, u"/sms.gif"_s,
+         u"megafonural.ru\\www"_s},
+        {u"megafon-siberia"_s, u"http://megafonsib.ru/sendsms/"_s, u"/antirobot/"_s,
+         u"megafonsib.ru"_s},
+        {u"megafon-fareast"_s, u"http://www.megafondv.ru/prim/sms/"_s, u"/sms/code/"_s,
+         u"megafondv.ru\\www"_s},
+        {u"tele2"_s, u"http://tele2sms.ru/956/Article.aspx"_s,
+         u"http://tele2sms.ru/controls/ImageCode.aspx"_s, u"tele2sms.ru"_s},
+    };
+    QCOMPARE(GatewayCatalogue().size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Gateway& row = GatewayCatalogue()[i];
         QCOMPARE(findGateway(row.operatorIndex, row.regionIndex), &row);
-        const QUrl start(row.startPage());
-        QVERIFY(start.isValid());
-        QCOMPARE(start.scheme(), QStringLiteral("http"));
-        QCOMPARE(start.host(), row.host());
-        QVERIFY2(row.host().endsWith(QString::fromUtf16(row.domain)), qPrintable(row.host()));
+        QCOMPARE(
+            (QStringList{row.name, row.startPage(), row.captchaPattern(), row.zoneMapKey()}),
+            (QStringList{expected[i][0], expected[i][1], expected[i][2], zones + expected[i][3]}));
+        QCOMPARE(row.zoneMapScheme(), u"http"_s);
         QVERIFY2(row.host().contains(u'.'), "the engine proxies dotted host names only");
-        if (row.captchaAbsolute)
-            QVERIFY(row.captchaPattern().startsWith(QStringLiteral("http://") + row.host() + u'/'));
-        const QString zoneKey = row.zoneMapKey();
-        QVERIFY(zoneKey.startsWith(QStringLiteral(
-            "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\ZoneMap\\Domains\\")));
-        const QStringList hostParts = row.host().split(u'.');
-        const QString tail = zoneKey.section(u'\\', 7);
-        QCOMPARE(tail, hostParts.size() > 2 ? QString::fromUtf16(row.domain) + u'\\' + hostParts[0]
-                                            : QString::fromUtf16(row.domain));
-        zoneKeys.insert(zoneKey.toUpper());
     }
-    QCOMPARE(zoneKeys.size(), 11);
 }
 
 void CatalogueTest::listItems()
 {
     QCOMPARE(operatorListItems(), (QStringList{QStringLiteral("1. МТС"), QStringLiteral("2. БИЛАЙН"),
                                                QStringLiteral("3. МЕГАФОН"), QStringLiteral("4. TELE2")}));
-    const QStringList regions = regionListItems();
+    QCOMPARE(regionListItems(Operator::Mts), QStringList());
+    QCOMPARE(firstOperatorWithRegions(), Operator::Megafon);
+    const QStringList regions = regionListItems(Operator::Megafon);
     QCOMPARE(regions.size(), 8);
     QCOMPARE(regions.first(), QStringLiteral("1. Московский регион"));
     QCOMPARE(regions.last(), QStringLiteral("8. Дальневосточный регион"));
@@ -121,7 +140,7 @@ void CatalogueTest::names()
 {
     QStringList names;
     for (const Gateway& row : GatewayCatalogue())
-        names << QString::fromUtf16(row.name);
+        names << row.name;
     QCOMPARE(names, (QStringList{u"mts"_s, u"beeline"_s, u"megafon-moscow"_s, u"megafon-centre"_s,
                                  u"megafon-northwest"_s, u"megafon-caucasus"_s, u"megafon-volga"_s,
                                  u"megafon-ural"_s, u"megafon-siberia"_s, u"megafon-fareast"_s,

@@ -185,8 +185,8 @@ void RecipesTest::search()
     QFETCH(int, found);
 
     FakeDocument document(parseLayout(layout).elements);
-    const auto* name = reinterpret_cast<const char16_t*>(className.utf16());
-    const Criterion criterion{u"INPUT", className.isEmpty() ? nullptr : name};
+    const Criterion criterion{u"INPUT"_s, className.isEmpty() ? std::nullopt
+                                                              : std::optional<QString>(className)};
     QCOMPARE(searchElements(document, {kind, count}, start, criterion).value_or(-1), found);
 }
 
@@ -476,7 +476,7 @@ void RecipesTest::values_data()
     };
     using namespace Operator;
     row("MTS", Mts, -1, u"7926"_s, u"1234567"_s, click);
-    row("BeeLine", Beeline, -1, {}, u"9261234567"_s, u"script onSend() JavaScript"_s);
+    row("BeeLine", Beeline, -1, {}, u"9261234567"_s, u"function onSend"_s);
     row("Moscow", Megafon, 0, u"7926"_s, u"1234567"_s, click);
     row("Centre", Megafon, 1, {}, u"+79261234567"_s, click);
     row("North-West: always 921", Megafon, 2, u"921"_s, u"1234567"_s, click);
@@ -502,11 +502,9 @@ void RecipesTest::values()
         actual << QChar::fromLatin1(fieldMarks[int(value.field)]) + u' ' + value.text;
     QCOMPARE(actual, written);
 
-    const QString actualSubmission =
-        recipe->submission == Submission::ClickSubmit
-            ? u"click"_s
-            : u"script %1 %2"_s.arg(QString::fromUtf16(recipe->script),
-                                    QString::fromUtf16(recipe->scriptLanguage));
+    const QString actualSubmission = recipe->submission == FormSubmit::ClickSubmit
+                                         ? u"click"_s
+                                         : u"function %1"_s.arg(recipe->pageFunction);
     QCOMPARE(actualSubmission, submission);
 }
 
