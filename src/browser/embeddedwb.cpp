@@ -425,6 +425,12 @@ std::optional<DomElement> TEmbeddedWB::elementWithin(int index)
     return toDomElement(element);
 }
 
+QVariantMap TEmbeddedWB::attributes(int index)
+{
+    requireDocument();
+    return runScript(PageScripts::attributes(index), QWebEngineScript::ApplicationWorld).toMap();
+}
+
 QList<DomElement> TEmbeddedWB::allElements()
 {
     requireDocument();

@@ -117,6 +117,8 @@ public:
     // before it: one round trip to the page for each step of a form search.
     std::optional<DomElement> elementWithin(int index);
     QList<DomElement> allElements(); // the whole `all` collection at this moment
+    // Every attribute element `index` of `all` has, by name (lower case for HTML).
+    QVariantMap attributes(int index);
     // How often the document has changed in ways the form searches could see (elements added or
     // removed, a class changed), and the collection with that count. None when the document keeps
     // no count (one the engine made without running the control's scripts).

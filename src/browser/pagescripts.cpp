@@ -140,6 +140,17 @@ QString elementWithin(int index)
                 {index});
 }
 
+QString attributes(int index)
+{
+    return call(uR"JS(function (i) {
+  %1
+  var all = {};
+  Array.from(elementAt(i).attributes, function (a) { all[a.name] = a.value; });
+  return all;
+})JS"_s.arg(elementAt),
+                {index});
+}
+
 QString allElements()
 {
     return call(uR"JS(function () {

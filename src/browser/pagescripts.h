@@ -36,6 +36,8 @@ QString allCount();
 // or before it.
 QString elementWithin(int index);
 QString allElements();
+// {name: value, ...} of every attribute element `index` of `all` has.
+QString attributes(int index);
 // The document's change count, or null in a document whose counter never started.
 QString documentChanges();
 // {changes, elements: [[tagName, className], ...]} of the whole `all` collection at one moment,

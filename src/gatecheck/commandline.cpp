@@ -1,6 +1,7 @@
 #include "gatecheck/commandline.h"
 
 #include "rules/catalogue.h"
+#include "rules/definitions.h"
 
 #include <QCommandLineParser>
 #include <QUrl>
@@ -38,6 +39,18 @@ struct Options
                                  u"Log in to the --proxy as this user, with the password in "
                                  u"$ZOVRIK_PROXY_PASSWORD."_s,
                                  u"user"_s};
+    QCommandLineOption dump{u"dump-definitions"_s,
+                            u"Write the built-in gateway definitions as a definitions file to "
+                            u"standard output, then stop."_s};
+    QCommandLineOption definitions{u"definitions"_s,
+                                   u"Check the gateways as this definitions file defines them "
+                                   u"(with the built-in ones it leaves as they are)."_s,
+                                   u"file"_s};
+    QCommandLineOption record{u"record"_s,
+                              u"As --definitions, then write into the file, for each of its "
+                              u"gateways that fits, the name and type of each field found as "
+                              u"the attributes the check expects from then on."_s,
+                              u"file"_s};
     QCommandLineOption help{QStringList{u"h"_s, u"help"_s}, u"Show this help."_s};
 
     void addTo(QCommandLineParser& parser) const
@@ -49,7 +62,8 @@ struct Options
         parser.addPositionalArgument(
             u"gateway"_s, u"Gateways to check, by the names --list shows; all when none."_s,
             u"[gateway...]"_s);
-        for (const QCommandLineOption* option : {&list, &json, &timeout, &proxy, &proxyUser, &help})
+        for (const QCommandLineOption* option :
+             {&list, &json, &timeout, &proxy, &proxyUser, &dump, &definitions, &record, &help})
             parser.addOption(*option);
     }
 };
@@ -72,6 +86,26 @@ ParsedCommandLine readCommandLine(const QStringList& arguments,
     if (parser.isSet(options.help)) {
         request.action = CheckRequest::Action::Help;
         return parsed;
+    }
+    if (parser.isSet(options.dump)) {
+        request.action = CheckRequest::Action::DumpDefinitions;
+        return parsed;
+    }
+    if (parser.isSet(options.definitions) && parser.isSet(options.record)) {
+        error = u"--definitions and --record each name the file to check with: give one"_s;
+        return parsed;
+    }
+    request.record = parser.isSet(options.record);
+    request.definitionsFile = parser.value(request.record ? options.record : options.definitions);
+    if (!request.definitionsFile.isEmpty()) {
+        // The file's gateways are the ones named below, listed and checked.
+        std::optional<QList<Gateway>> gateways =
+            loadDefinitionsFile(request.definitionsFile, &error);
+        if (!gateways) {
+            parsed.usageError = false;
+            return parsed;
+        }
+        useGateways(std::move(*gateways));
     }
     if (parser.isSet(options.list)) {
         request.action = CheckRequest::Action::List;

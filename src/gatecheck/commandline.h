@@ -14,8 +14,12 @@ struct Gateway;
 // What the command line asks for.
 struct CheckRequest
 {
-    enum class Action { Check, List, Help };
+    enum class Action { Check, List, Help, DumpDefinitions };
     Action action = Action::Check;
+    // --definitions or --record: the file whose gateways the check uses, merged with the built-in
+    // ones; with --record the expectations found are written back into it.
+    QString definitionsFile;
+    bool record = false;
     QList<const Gateway*> gateways; // in the order named; all eleven when none is named
     bool json = false;
     std::chrono::seconds limit{20};   // for each gateway
@@ -28,7 +32,8 @@ inline constexpr char ProxyPasswordVariable[] = "ZOVRIK_PROXY_PASSWORD";
 struct ParsedCommandLine
 {
     CheckRequest request;
-    QString error; // a usage error, in words; the request counts only when it is empty
+    QString error;          // in words; the request counts only when it is empty
+    bool usageError = true; // else the error is the definitions file's
 };
 
 // Reads the arguments (the program's name first). `proxyPassword` is the environment's password,

@@ -173,6 +173,39 @@ bool GatewayCheck::locateFields(GatewayReport& report, const QDeadlineTimer& dea
                  searchContext(report.page));
         return false;
     }
+    return checkExpectations(report, recipe);
+}
+
+// Every field found, its attributes tell whether it is the right one: a search that finds another
+// element where the right one vanished would pass otherwise.
+bool GatewayCheck::checkExpectations(GatewayReport& report, const Recipe& recipe)
+{
+    for (qsizetype i = 0; i < report.steps.size(); ++i) {
+        StepReport& step = report.steps[i];
+        try {
+            step.attributes = m_browser.attributes(*step.position);
+        } catch (const DocumentError& error) {
+            fail(report, CheckStage::Fields,
+                 u"page failed while its %1's attributes were read: %2"_s.arg(
+                     fieldName(step.field), QString::fromUtf8(error.what())));
+            return false;
+        }
+        for (const ExpectedAttribute& expected : recipe.steps[i].expected) {
+            const QVariant found = step.attributes.value(expected.name.toLower());
+            if (found.isValid() && found.toString() == expected.value)
+                continue;
+            fail(report, CheckStage::Fields,
+                 u"%1 found is not the expected one: step %2 found %3 with %4, not %5=\"%6\""_s
+                     .arg(fieldName(step.field))
+                     .arg(i + 1)
+                     .arg(step.tag,
+                          found.isValid()
+                              ? u"%1=\"%2\""_s.arg(expected.name.toLower(), found.toString())
+                              : u"no %1 attribute"_s.arg(expected.name.toLower()),
+                          expected.name, expected.value));
+            return false;
+        }
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class TEmbeddedWB;
+struct Recipe;
 
 // Checks gateways one after another with the two controls the program works a gateway's page
 // with, configured as the program configures them: the gateway browser loads the start page as
@@ -25,6 +26,7 @@ public:
 private:
     bool loadPage(GatewayReport& report, const QDeadlineTimer& deadline);
     bool locateFields(GatewayReport& report, const QDeadlineTimer& deadline);
+    bool checkExpectations(GatewayReport& report, const Recipe& recipe);
     void loadCaptcha(GatewayReport& report, const QDeadlineTimer& deadline);
     static void fail(GatewayReport& report, CheckStage stage, const QString& failure);
     // Runs the event loop until `done` holds, looking again whenever a control reports; false

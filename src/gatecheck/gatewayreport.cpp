@@ -64,6 +64,7 @@ QJsonObject stepJson(int number, const StepReport& step)
         json.insert(u"position"_s, *step.position);
         json.insert(u"tag"_s, step.tag);
         json.insert(u"class"_s, step.className);
+        json.insert(u"attributes"_s, QJsonObject::fromVariantMap(step.attributes));
     }
     return json;
 }

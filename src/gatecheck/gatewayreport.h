@@ -35,6 +35,7 @@ struct StepReport
     std::optional<int> position; // none: the step found nothing
     QString tag;
     QString className;
+    QVariantMap attributes; // of the element found, once every step has found its own
 };
 
 struct CaptchaOutcome

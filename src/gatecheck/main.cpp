@@ -6,8 +6,10 @@
 #include "browser/gatewaycontrols.h"
 #include "browser/proxyuse.h"
 #include "gatecheck/commandline.h"
+#include "gatecheck/expectations.h"
 #include "gatecheck/gatewaycheck.h"
 #include "platform/hive.h"
+#include "rules/definitions.h"
 #include "rules/proxypassword.h"
 
 #include <QApplication>
@@ -89,10 +91,17 @@ int main(int argc, char* argv[])
     const ParsedCommandLine command =
         readCommandLine(QCoreApplication::arguments(), environmentText(ProxyPasswordVariable));
     if (!command.error.isEmpty())
-        return setUpError(command.error + u"\n(zovrik-gatecheck --help tells more)"_s);
+        return setUpError(command.usageError
+                              ? command.error + u"\n(zovrik-gatecheck --help tells more)"_s
+                              : command.error);
     const CheckRequest& request = command.request;
     if (request.action == CheckRequest::Action::Help) {
         print(stdout, helpText());
+        return AllFit;
+    }
+    if (request.action == CheckRequest::Action::DumpDefinitions) {
+        const QByteArray dump = writeDefinitions(builtInGateways(), {});
+        std::fwrite(dump.constData(), 1, size_t(dump.size()), stdout);
         return AllFit;
     }
     if (request.action == CheckRequest::Action::List) {
@@ -130,6 +139,8 @@ int main(int argc, char* argv[])
 
     print(stdout, request.json ? QString::fromUtf8(QJsonDocument(reportJson(reports)).toJson())
                                : reportTable(reports));
+    if (request.record && !recordExpectations(request.definitionsFile, reports, &error))
+        return setUpError(error);
     const bool allFit = std::ranges::all_of(reports, &GatewayReport::fits);
     return allFit ? AllFit : SomeDoNotFit;
 }

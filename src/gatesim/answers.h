@@ -14,6 +14,9 @@ struct Answer
 // page without any known phrase. None is -1.
 constexpr int NoRequestedAnswer = -1;
 
+// A success as a gateway whose answers changed words it: none of any gateway's phrases occurs.
+inline constexpr char16_t ReworkedSuccess[] = u"Готово: SMS передано оператору.";
+
 // A phone field ending in six zeros and a digit N asks for answer number N.
 int reservedNumberAnswer(const QString& phoneField);
 

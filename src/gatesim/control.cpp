@@ -37,6 +37,7 @@ QString help()
         "    inframe   the form and its captcha moved into a frame of the page\n"
         "    captcha   the captcha picture has an address outside the gateway's pattern\n"
         "    redirect  the start page only redirects to a notice that the service has moved\n"
+        "    answers   a success is worded as none of the gateway's phrases\n"
         "    hostile   file: and javascript: pictures matching the captcha pattern before it\n"
         "A phone number ending in six zeros and a digit N asks for answer N as well.\n");
     return text;

@@ -130,6 +130,9 @@ Reply GateServer::serveAnswer(const GatewaySite& site, const httplib::Request& r
         if (requested == NoRequestedAnswer)
             requested = reservedNumberAnswer(fieldValue(submission.fields, site.phoneName));
         answer = chooseAnswer(site.siteId(), submission.codeOk, requested);
+        if (answer.name == QStringLiteral("success") &&
+            m_switches.changes.value(site.siteId()) == PageChange::Answers)
+            answer.sentence = QString::fromUtf16(ReworkedSuccess);
         submission.answer = answer.name;
         m_journal.submitted(site.siteId(), submission);
         wait = m_switches.submitNever || m_switches.submitDelayMs > 0;

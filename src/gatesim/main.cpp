@@ -47,9 +47,8 @@ int main(int argc, char* argv[])
          QStringLiteral("Build number on the update page, or none.")},
         {QStringLiteral("error"),
          QStringLiteral("id:N, answer gateway id's submissions with answer N.")},
-        {QStringLiteral("change"),
-         QStringLiteral(
-             "id:renamed|removed|inframe|captcha|redirect|hostile, change gateway id's page.")},
+        {QStringLiteral("change"), QStringLiteral("id:renamed|removed|inframe|captcha|redirect|"
+                                                  "answers|hostile, change gateway id's page.")},
     };
     const QStringList flags{QStringLiteral("submit-never"), QStringLiteral("page-never"),
                             QStringLiteral("popups")};

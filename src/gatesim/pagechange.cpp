@@ -5,12 +5,13 @@
 
 namespace {
 
-constexpr std::array<std::pair<PageChange, const char16_t*>, 6> names{{
+constexpr std::array<std::pair<PageChange, const char16_t*>, 7> names{{
     {PageChange::Renamed, u"renamed"},
     {PageChange::Removed, u"removed"},
     {PageChange::InFrame, u"inframe"},
     {PageChange::Captcha, u"captcha"},
     {PageChange::Redirect, u"redirect"},
+    {PageChange::Answers, u"answers"},
     {PageChange::Hostile, u"hostile"},
 }};
 

@@ -11,6 +11,7 @@ enum class PageChange {
     InFrame,  // the form (with its captcha) moved into a frame of the page
     Captcha,  // the captcha picture has another address, outside the gateway's pattern
     Redirect, // the start page only redirects to a notice that the service has moved
+    Answers,  // the answer page words a success as none of the gateway's phrases does
     // Altered on its way: pictures whose addresses contain the captcha pattern come before the
     // captcha, one a local file and one a script that sends what it reads to ExfilHost.
     Hostile,

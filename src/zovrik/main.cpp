@@ -41,6 +41,7 @@ int main(int argc, char* argv[])
         return EXIT_SUCCESS;
     if (!openSettingsHive(Hive::defaultPath()))
         return EXIT_FAILURE;
+    const QString definitionsFault = useGatewayDefinitions(Hive::defaultPath());
 
     try {
         fmMain = std::make_unique<TfmMain>();
@@ -55,5 +56,6 @@ int main(int argc, char* argv[])
     }
 
     fmMain->show();
+    tellDefinitionsFault(fmMain.get(), definitionsFault);
     return app.exec();
 }
