@@ -93,6 +93,7 @@ private:
     QString GetPageText();
     bool m_captchaSearchRunning = false;
     friend class PageLoadingTest; // reads the captcha address, the counts and the timer
+    friend class GatewayDefinitionsTest; // waits for the captcha as page loading finds it
 
     // Proxy (proxyapply.cpp): the stored proxy settings handed to the browser engine, at start
     // and after each save of the settings dialog, which the settings button opens.

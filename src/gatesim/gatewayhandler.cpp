@@ -67,6 +67,9 @@ Reply GateServer::serveGateway(const GatewaySite& site, const httplib::Request& 
         return htmlReply(formFrameHtml(site));
     if (change == PageChange::Redirect && path == QString::fromUtf16(MovedPath))
         return htmlReply(movedPageHtml(site));
+    if (change == PageChange::Redirect && path == QString::fromUtf16(MovedFormPath) &&
+        request.method != "POST")
+        return serveStartPage(site, request, std::nullopt);
     return htmlReply(QStringLiteral("<html><body>Страница не найдена.</body></html>"), 404);
 }
 

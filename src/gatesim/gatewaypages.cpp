@@ -134,8 +134,9 @@ QString formFrameHtml(const GatewaySite& site)
 QString movedPageHtml(const GatewaySite& site)
 {
     return head(site) + banner(site) +
-           QStringLiteral("<p>Отправка SMS с сайта перенесена в личный кабинет.</p>\n"
-                          "</body>\n</html>\n");
+           QStringLiteral("<p>Отправка SMS с сайта перенесена <a href=\"%1\">на новую "
+                          "страницу</a>.</p>\n</body>\n</html>\n")
+               .arg(QString::fromUtf16(MovedFormPath));
 }
 
 QString answerPageHtml(const GatewaySite& site, const QString& sentence)

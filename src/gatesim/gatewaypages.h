@@ -19,6 +19,7 @@ QString framePath(int n); // n = 1..FrameCount
 // captcha's other address (Captcha); see pagechange.h.
 constexpr char16_t FormFramePath[] = u"/frames/form.html";
 constexpr char16_t MovedPath[] = u"/moved/";
+constexpr char16_t MovedFormPath[] = u"/sms-new/"; // where the form went (Redirect)
 constexpr char16_t MovedCaptchaPath[] = u"/pictures/code.png";
 // Where a hostile page's script would send what it read (Hostile).
 constexpr char16_t ExfilHost[] = u"exfil.gatesim.test";
