@@ -87,6 +87,16 @@ void addWriteToWal(const QString& path)
     QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
 }
 
+// Runs SQL on the file through a connection of its own.
+bool exec(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
 void makeForeignDatabase(const QString& path)
 {
     sqlite3* db = nullptr;
@@ -120,6 +130,7 @@ private slots:
     void transactionRollsBackOnDestruction();
     void transactionCommitKeepsAll();
     void nestedTransactionUndoesOnlyItsOwnWrites();
+    void refusedWriteThrows_data();
     void refusedWriteThrows();
 
     void brokenFileMovedAside_data();
@@ -346,21 +357,60 @@ void TestHive::nestedTransactionUndoesOnlyItsOwnWrites()
     QCOMPARE(observer.value(u"K"_s, u"outer"_s)->data, dword(1));
 }
 
+void TestHive::refusedWriteThrows_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("lockWaitMs"); // -1: the hive's own wait
+    QTest::addColumn<bool>("busy");
+
+    QTest::newRow("locked, the hive's own wait") << u"lock"_s << -1 << true;
+    QTest::newRow("locked, a moment's wait") << u"lock"_s << 20 << true;
+    QTest::newRow("refused by the file") << u"trigger"_s << -1 << false;
+}
+
+// A write the hive cannot make raises RegistryError; HiveBusyError only while another connection
+// holds the write lock, which may be waited out.
 void TestHive::refusedWriteThrows()
 {
+    QFETCH(QString, refusal);
+    QFETCH(int, lockWaitMs);
+    QFETCH(bool, busy);
+
     Hive hive(m_path);
     Hive other(m_path);
     hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(1));
+    auto write = [&] {
+        std::optional<Hive::Transaction> transaction;
+        if (lockWaitMs < 0)
+            transaction.emplace(hive);
+        else
+            transaction.emplace(hive, std::chrono::milliseconds(lockWaitMs));
+        hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(2));
+        transaction->commit();
+    };
+    bool refusedAsBusy = false;
     {
-        // The other connection holds the write lock past the busy timeout.
-        Hive::Transaction lock(other);
-        QVERIFY_THROWS_EXCEPTION(RegistryError,
-                                 hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(2)));
+        std::optional<Hive::Transaction> lock;
+        if (refusal == u"lock"_s)
+            lock.emplace(other);
+        else
+            QVERIFY(exec(m_path, "CREATE TRIGGER refuse BEFORE UPDATE ON hive_values "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        try {
+            write();
+            QFAIL("the write was made");
+        } catch (const HiveBusyError&) {
+            refusedAsBusy = true;
+        } catch (const RegistryError&) {
+        }
         // Reads go on while another connection writes.
         QCOMPARE(hive.value(u"K"_s, u"v"_s)->data, dword(1));
     }
-    QVERIFY(hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(3)));
-    QCOMPARE(other.value(u"K"_s, u"v"_s)->data, dword(3));
+    QCOMPARE(refusedAsBusy, busy);
+    if (busy) {
+        write();
+        QCOMPARE(other.value(u"K"_s, u"v"_s)->data, dword(2));
+    }
 }
 
 void TestHive::brokenFileMovedAside_data()
