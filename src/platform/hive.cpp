@@ -3,12 +3,15 @@
 #include "platform/privatefiles.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -251,6 +254,23 @@ void exec(sqlite3* db, const char* sql)
         raise(db, rc, QString::fromUtf8(sql).simplified());
 }
 
+// Switching a new file to WAL takes the write lock from within a read of the file, and SQLite
+// refuses that at once, without its busy wait, while another connection holds the write lock:
+// two processes setting up one new hive meet here. Tried again until the busy timeout has
+// passed.
+void switchToWal(sqlite3* db)
+{
+    const QDeadlineTimer deadline(BusyTimeoutMs);
+    for (int pauseMs = 1;; pauseMs = std::min(2 * pauseMs, 50)) {
+        const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        if (!isBusy(rc) || deadline.hasExpired())
+            raise(db, rc, u"PRAGMA journal_mode=WAL"_s);
+        sqlite3_sleep(pauseMs);
+    }
+}
+
 // SQLite would open the -wal and -shm files of a file before finding that it is no database;
 // a file without the database header is known broken without touching them.
 bool hasDatabaseHeader(const QString& path)
@@ -363,7 +383,7 @@ struct Hive::Impl
     void setUp()
     {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        exec(db, "PRAGMA journal_mode=WAL");
+        switchToWal(db);
         exec(db, "PRAGMA synchronous=FULL");
         // Another process may be creating the tables at the same moment; the write lock decides.
         exec(db, "BEGIN IMMEDIATE");

@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -62,6 +64,73 @@ int writeValues(const QString& path, const QString& key)
         return 1;
     }
 }
+
+// In the racers: a statement SQLite refused because another connection held a lock, told on the
+// standard output as it happens.
+void tellRefusals(void*, int code, const char*)
+{
+    if ((code & 0xff) == SQLITE_BUSY) {
+        std::fputs("busy\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+// A racer of the first-opening tests: says it is ready, opens the hive when told to go and writes
+// one value of its own name.
+int openAndWrite(const QString& path, const QString& name)
+{
+    sqlite3_config(SQLITE_CONFIG_LOG, tellRefusals, nullptr);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
+    try {
+        Hive hive(path);
+        if (!hive.movedAsideTo().isEmpty()) {
+            std::fprintf(stderr, "a new hive was taken for a broken one\n");
+            return 1;
+        }
+        hive.setValue(u"Racers"_s, name, RegType::DWord, dword(1));
+        return 0;
+    } catch (const RegistryError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+// A racer process, this test's executable in --open-and-write mode.
+class Racer : public QProcess
+{
+public:
+    // Starts it and waits until it is ready to open the hive.
+    bool start(const QString& path, const QString& name)
+    {
+        QProcess::start(QCoreApplication::applicationFilePath(),
+                        {u"--open-and-write"_s, path, name});
+        return waitForStarted() && nextLine() == "ready\n";
+    }
+    // The next line it tells; empty when it ends or stays silent for long.
+    QByteArray nextLine()
+    {
+        while (!canReadLine()) {
+            if (!waitForReadyRead(30000))
+                return {};
+        }
+        return readLine();
+    }
+    // Tells it to open the hive; the word leaves at the next wait.
+    void go() { write("go\n"); }
+    // Empty when it opened the hive and wrote its value, otherwise what went wrong.
+    QString outcome()
+    {
+        if (!waitForFinished(60000))
+            return u"it did not end"_s;
+        if (exitStatus() == QProcess::NormalExit && exitCode() == 0)
+            return {};
+        return QString::fromUtf8(readAllStandardError()).trimmed();
+    }
+};
 
 // A real hive of several pages, closed, so that damage hits a checkpointed database file.
 void makeFilledHive(const QString& path)
@@ -126,6 +195,8 @@ private slots:
 
     void secondConnectionWriteSeenAtNextRead();
     void twoProcessesWriteAtOnce();
+    void newHiveLockedByAnother_waitsForTheLock();
+    void twoProcessesOpenOneNewHive();
 
     void transactionRollsBackOnDestruction();
     void transactionCommitKeepsAll();
@@ -293,6 +364,59 @@ void TestHive::twoProcessesWriteAtOnce()
         QCOMPARE(values.last().name, u"v%1"_s.arg(ValuesPerProcess - 1));
         QCOMPARE(values.last().data, dword(ValuesPerProcess - 1));
     }
+}
+
+// A new file whose write lock another connection holds, as a second process holds it while it
+// sets the same new hive up: SQLite refuses the switch to WAL at once, without the busy wait.
+// The opening tries again, and takes the hive once the lock is gone.
+void TestHive::newHiveLockedByAnother_waitsForTheLock()
+{
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Racer opener;
+    QVERIFY(opener.start(m_path, u"opener"_s));
+    opener.go();
+    QCOMPARE(opener.nextLine(), QByteArray("busy\n"));
+    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(opener.outcome(), QString());
+    QCOMPARE(names(Hive(m_path).values(u"Racers"_s)), QStringList{u"opener"_s});
+}
+
+// Two processes open a hive that does not exist yet at the same moment, round after round: both
+// set it up, neither fails nor takes the other's fresh file for a broken one.
+void TestHive::twoProcessesOpenOneNewHive()
+{
+    constexpr int Rounds = 200;
+    const QStringList racerNames{u"first"_s, u"second"_s};
+    QStringList failures;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString path = m_dir->filePath(u"new%1.sqlite"_s.arg(round));
+        Racer racers[2];
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(racers[i].start(path, racerNames[i]));
+        // Both told before either is waited for: a word waits in its buffer until a wait.
+        for (Racer& racer : racers)
+            racer.go();
+        for (Racer& racer : racers)
+            QVERIFY(racer.waitForBytesWritten(30000));
+        const qsizetype failedBefore = failures.size();
+        for (int i = 0; i < 2; ++i) {
+            if (const QString outcome = racers[i].outcome(); !outcome.isEmpty())
+                failures << u"round %1, %2: %3"_s.arg(round).arg(racerNames[i], outcome);
+        }
+        if (failures.size() == failedBefore) {
+            QStringList written = names(Hive(path).values(u"Racers"_s));
+            written.sort();
+            QCOMPARE(written, racerNames);
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u"%1 of %2 rounds failed: %3"_s.arg(failures.size())
+                                                .arg(Rounds)
+                                                .arg(failures.join(u"; "_s))));
+    QCOMPARE(QDir(m_dir->path()).entryList({u"*broken*"_s}, QDir::Files), QStringList());
 }
 
 void TestHive::transactionRollsBackOnDestruction()
@@ -625,6 +749,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--write-values") == 0)
         return writeValues(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && qstrcmp(argv[1], "--open-and-write") == 0)
+        return openAndWrite(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     TestHive test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
