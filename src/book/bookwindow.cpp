@@ -19,6 +19,9 @@
 #include <QKeyEvent>
 #include <QShowEvent>
 
+#include <memory>
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {

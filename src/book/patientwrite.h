@@ -30,7 +30,7 @@ public:
 
     // How long a change may wait for the lock in all.
     void setLimit(std::chrono::milliseconds limit);
-    // From the start of a change until its finish has been called.
+    // From the start of a change until its finish is called.
     bool isWaiting() const;
     // Tries the change at once. When the hive is locked, waiting() is emitted and the change is
     // tried again from the event loop until it lands or the limit has passed. `finish` is called
