@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,7 +128,8 @@ void whenOpen(QDialog* dialog, std::function<void()> action)
     poll->start();
 }
 
-// A connection of its own to the current hive, as another process holds one.
+// A connection of its own to the current hive, as another process holds one: it can keep the
+// hive locked, or make it refuse new values as a damaged file might.
 class OtherConnection
 {
 public:
@@ -139,9 +141,25 @@ public:
     OtherConnection(const OtherConnection&) = delete;
     OtherConnection& operator=(const OtherConnection&) = delete;
 
-    bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == 0; }
+    bool lock() { return exec("BEGIN IMMEDIATE"); }
+    bool refuseValues()
+    {
+        return exec("CREATE TRIGGER refuse BEFORE INSERT ON hive_values "
+                    "BEGIN SELECT RAISE(ABORT, 'the file takes no values'); END");
+    }
+    // The hive takes changes again.
+    bool free()
+    {
+        return (sqlite3_get_autocommit(m_db) || exec("ROLLBACK")) &&
+               exec("DROP TRIGGER IF EXISTS refuse");
+    }
 
 private:
+    bool exec(const char* sql)
+    {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
     sqlite3* m_db = nullptr;
 };
 
@@ -902,11 +920,7 @@ void BookWindowsTest::book_lockedHive_waitsThenStoresOrKeepsTheList()
     const QStringList expected{u"Андрей"_s, u"Борис"_s, u"Ян"_s};
     auto* status = bookControl<QLabel>(u"StatusBook"_s);
     OtherConnection other;
-    if (hive == u"refusing"_s)
-        QVERIFY(other.exec("CREATE TRIGGER refuse BEFORE INSERT ON hive_values "
-                           "BEGIN SELECT RAISE(ABORT, 'the file takes no values'); END"));
-    else
-        QVERIFY(other.exec("BEGIN IMMEDIATE"));
+    QVERIFY(hive == u"refusing"_s ? other.refuseValues() : other.lock());
     if (hive == u"kept"_s)
         m_book->setHiveWaitLimit(std::chrono::milliseconds(200));
 
@@ -923,6 +937,11 @@ void BookWindowsTest::book_lockedHive_waitsThenStoresOrKeepsTheList()
         }
     };
     runBook([&] {
+        // After a failed check the window must not be left waiting, or it could not be closed.
+        const auto freeHive = qScopeGuard([&] {
+            other.free();
+            waitFor([&] { return list()->isEnabled(); });
+        });
         whenOpen(m_editor, [&] {
             fillEditor(u"Ян"_s, u"9031234567"_s, Operator::Beeline, -1);
             QTest::mouseClick(editControl(u"bOK"_s), Qt::LeftButton);
@@ -941,7 +960,7 @@ void BookWindowsTest::book_lockedHive_waitsThenStoresOrKeepsTheList()
             QVERIFY(m_book->isVisible());
         }
         if (hive == u"freed"_s) {
-            QVERIFY(other.exec("ROLLBACK"));
+            QVERIFY(other.free());
             if (how != u"export"_s) {
                 QVERIFY(waitFor([&] { return !m_book->isVisible(); }));
                 return;
@@ -975,7 +994,7 @@ void BookWindowsTest::book_lockedHive_waitsThenStoresOrKeepsTheList()
         QVERIFY(!QFile::exists(exported));
 
         // Once the hive takes changes again, closing stores the list.
-        QVERIFY(other.exec(hive == u"kept"_s ? "ROLLBACK" : "DROP TRIGGER refuse"));
+        QVERIFY(other.free());
         QTest::mouseClick(bookControl(u"bClose"_s), Qt::LeftButton);
         QVERIFY(!m_book->isVisible());
     });
