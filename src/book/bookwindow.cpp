@@ -11,12 +11,16 @@
 #include "rules/exchange.h"
 #include "rules/registry.h"
 #include "ui_bookwindow.h"
+#include "widgets/accessibility.h"
 #include "widgets/arialfont.h"
 #include "widgets/dialogconventions.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QShowEvent>
+
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -45,10 +49,12 @@ private:
 } // namespace
 
 TfmBook::TfmBook(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::fmBook>()), m_prompts(dialogBookPrompts())
+    : QDialog(parent), ui(std::make_unique<Ui::fmBook>()), m_prompts(dialogBookPrompts()),
+      m_hiveWrite(new PatientWrite(this))
 {
     ui->setupUi(this);
     applyDesign();
+    connect(m_hiveWrite, &PatientWrite::waiting, this, &TfmBook::showWaiting);
     connect(ui->bClose, &QPushButton::clicked, this, &TfmBook::bCloseClick);
     connect(ui->bSelect, &QPushButton::clicked, this, &TfmBook::bSelectClick);
     connect(ui->bNew, &QPushButton::clicked, this, &TfmBook::bNewClick);
@@ -79,6 +85,11 @@ void TfmBook::setPrompts(std::unique_ptr<BookPrompts> prompts)
     m_prompts = std::move(prompts);
 }
 
+void TfmBook::setHiveWaitLimit(std::chrono::milliseconds limit)
+{
+    m_hiveWrite->setLimit(limit);
+}
+
 void TfmBook::applyDesign()
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -100,6 +111,7 @@ void TfmBook::applyDesign()
     for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     list->setPalette(palette);
+    makeStatusLine(ui->StatusBook);
 }
 
 void TfmBook::showEvent(QShowEvent* event)
@@ -112,6 +124,7 @@ void TfmBook::showEvent(QShowEvent* event)
 void TfmBook::FormShow()
 {
     centreOverOwner(this);
+    ui->StatusBook->clear();
     QTableWidget* list = ui->MainList;
     list->setHorizontalHeaderLabels({u"Имя"_s, u"Номер"_s, u"Оператор"_s});
     list->setColumnWidth(NameColumn, 160);
@@ -140,16 +153,36 @@ void TfmBook::restoreLastSelection()
     }
 }
 
+// A close asked for again while the book waits for the hive is the one already under way.
 void TfmBook::done(int result)
 {
+    if (m_hiveWrite->isWaiting())
+        return;
     if (isVisible())
-        FormCloseQuery();
-    QDialog::done(result);
+        FormCloseQuery(result);
+    else
+        QDialog::done(result);
 }
 
-void TfmBook::FormCloseQuery()
+// Stores the book, with the entry being chosen, and closes once it is stored. A hive that stays
+// locked or refuses keeps the window open with its list, and nothing is chosen.
+void TfmBook::FormCloseQuery(int result)
 {
-    SaveBook(entries());
+    const std::optional<BookEntry> choice = std::exchange(m_choice, std::nullopt);
+    writeToHive(
+        [list = entries(), choice] {
+            if (choice) {
+                RegWriteString(bookKey(), u"BookLastNameSelect"_s, choice->Name);
+                RegWriteString(bookKey(), u"BookLastTelSelect"_s, numberOfPhone(choice->Phone));
+            }
+            SaveBook(list);
+        },
+        windowTitle(),
+        [this, choice, result] {
+            if (choice)
+                *m_selection = selectionOf(*choice);
+            QDialog::done(result);
+        });
 }
 
 void TfmBook::bCloseClick()
@@ -157,16 +190,14 @@ void TfmBook::bCloseClick()
     close();
 }
 
-// The number and the operator go over as they are: the main window checks them itself.
+// The number and the operator go over as they are: the main window checks them itself. The close
+// stores the choice with the book.
 void TfmBook::bSelectClick()
 {
     const int row = selectedRow();
     if (row < 0 || !m_selection)
         return;
-    const BookEntry entry = entryAt(row);
-    *m_selection = selectionOf(entry);
-    RegWriteString(bookKey(), u"BookLastNameSelect"_s, entry.Name);
-    RegWriteString(bookKey(), u"BookLastTelSelect"_s, m_selection->Phone);
+    m_choice = entryAt(row);
     close();
 }
 
@@ -240,11 +271,20 @@ void TfmBook::bExportClick()
     const QString target = exchangeFileName(chosen);
     if (target != chosen && QFileInfo::exists(target) && !m_prompts->confirmReplace(this, target))
         return;
-    SaveBook(entries());
-    QString error;
-    if (!ExportBook(target, &error))
-        m_prompts->showError(this, QString::fromUtf16(SaveBookTitle), error);
-    bringToFront(this);
+    // The export reads the key under the lock the save took: the file holds the book just stored,
+    // and the export waits for no lock of its own.
+    auto exportError = std::make_shared<QString>();
+    writeToHive(
+        [list = entries(), target, exportError] {
+            SaveBook(list);
+            ExportBook(target, exportError.get());
+        },
+        QString::fromUtf16(SaveBookTitle),
+        [this, exportError] {
+            if (!exportError->isEmpty())
+                m_prompts->showError(this, QString::fromUtf16(SaveBookTitle), *exportError);
+            bringToFront(this);
+        });
 }
 
 bool TfmBook::eventFilter(QObject* watched, QEvent* event)

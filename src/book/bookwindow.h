@@ -1,13 +1,18 @@
 #pragma once
 
+#include "book/patientwrite.h"
+#include "rules/bookstore.h"
+
 #include <QDialog>
 #include <QList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class BookPrompts;
 class TfmEdit;
-struct BookEntry;
 struct TBookSelection;
 
 namespace Ui {
@@ -30,9 +35,11 @@ public:
     void setSelectionRecord(TBookSelection* selection);
     // Who answers the delete question and the file dialogs: the platform's boxes at first.
     void setPrompts(std::unique_ptr<BookPrompts> prompts);
+    // How long the close and the export wait for a settings hive another process keeps locked.
+    void setHiveWaitLimit(std::chrono::milliseconds limit);
 
     // Every way of closing ends here (the close button, Esc, a choice, the window's close box):
-    // the close request, which stores the book and never refuses.
+    // the close request, which stores the book and closes once it is stored.
     void done(int result) override;
 
 protected:
@@ -44,7 +51,7 @@ private:
     void applyDesign();
     void FormShow();
     void restoreLastSelection();
-    void FormCloseQuery();
+    void FormCloseQuery(int result);
     void bCloseClick();
     void bSelectClick();
     void bNewClick();
@@ -54,6 +61,16 @@ private:
     void bExportClick();
     // KeyDown of the list: true when the key was a command.
     bool MainListKeyDown(int key);
+
+    // Makes the change to the hive (the list stored, and more), then runs `then`. While another
+    // process keeps the hive locked, the window waits with its commands off and says so on its
+    // status line. When the hive stays locked or refuses, the list stays as it is and the user is
+    // told in a box titled `title`.
+    void writeToHive(PatientWrite::Change change, const QString& title, std::function<void()> then);
+    void showWaiting();
+    void endWaiting();
+    void showWriteFailure(PatientWrite::Outcome outcome, const QString& error,
+                          const QString& title);
 
     // The list holds the working copy of the book, in display order.
     void showEntries(const QList<BookEntry>& entries);
@@ -67,4 +84,7 @@ private:
     TfmEdit* m_editor = nullptr;
     TBookSelection* m_selection = nullptr;
     std::unique_ptr<BookPrompts> m_prompts;
+    PatientWrite* m_hiveWrite;
+    // The entry being chosen, handed over once the close has stored the book.
+    std::optional<BookEntry> m_choice;
 };

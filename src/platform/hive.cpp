@@ -3,11 +3,15 @@
 #include "platform/privatefiles.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -69,21 +73,38 @@ bool isBrokenFileError(int code)
            primary == SQLITE_FORMAT;
 }
 
+std::string sqlMessage(sqlite3* db, int code, const QString& what)
+{
+    return u"Settings hive: %1: %2"_s
+        .arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)))
+        .toStdString();
+}
+
 // An SQLite failure, with the result code kept so that the opening can tell a broken file from
 // one it merely cannot reach.
 class SqlError : public RegistryError
 {
 public:
     SqlError(sqlite3* db, int code, const QString& what)
-        : RegistryError(u"Settings hive: %1: %2"_s
-                            .arg(what, QString::fromUtf8(db ? sqlite3_errmsg(db)
-                                                            : sqlite3_errstr(code)))
-                            .toStdString()),
-          code(code)
+        : RegistryError(sqlMessage(db, code, what)), code(code)
     {
     }
     int code;
 };
+
+bool isBusy(int code)
+{
+    return (code & 0xff) == SQLITE_BUSY;
+}
+
+// A lock another connection holds is a trouble of the moment that the caller may wait out; every
+// other failure is the file's or the system's.
+[[noreturn]] void raise(sqlite3* db, int code, const QString& what)
+{
+    if (isBusy(code))
+        throw HiveBusyError(sqlMessage(db, code, what));
+    throw SqlError(db, code, what);
+}
 
 // The connection's prepared statements, kept for its whole life: preparing one costs more than
 // running most of them, and a book's save runs the same few thousands of times. Keyed by the
@@ -109,7 +130,7 @@ public:
         const int rc = sqlite3_prepare_v3(m_db, sql, -1, *kept ? SQLITE_PREPARE_PERSISTENT : 0,
                                           &statement, nullptr);
         if (rc != SQLITE_OK)
-            throw SqlError(m_db, rc, QString::fromUtf8(sql).simplified());
+            raise(m_db, rc, QString::fromUtf8(sql).simplified());
         if (*kept) {
             entry.statement = statement;
             entry.inUse = true;
@@ -194,7 +215,7 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        throw SqlError(m_db, rc, QString::fromUtf8(sqlite3_sql(m_stmt)).simplified());
+        raise(m_db, rc, QString::fromUtf8(sqlite3_sql(m_stmt)).simplified());
     }
     void run() { while (next()) { } }
 
@@ -215,7 +236,7 @@ private:
     void check(int rc)
     {
         if (rc != SQLITE_OK)
-            throw SqlError(m_db, rc, u"binding a parameter"_s);
+            raise(m_db, rc, u"binding a parameter"_s);
     }
 
     sqlite3* m_db;
@@ -230,7 +251,24 @@ void exec(sqlite3* db, const char* sql)
 {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw SqlError(db, rc, QString::fromUtf8(sql).simplified());
+        raise(db, rc, QString::fromUtf8(sql).simplified());
+}
+
+// Switching a new file to WAL takes the write lock from within a read of the file, and SQLite
+// refuses that at once, without its busy wait, while another connection holds the write lock:
+// two processes setting up one new hive meet here. Tried again until the busy timeout has
+// passed.
+void switchToWal(sqlite3* db)
+{
+    const QDeadlineTimer deadline(BusyTimeoutMs);
+    for (int pauseMs = 1;; pauseMs = std::min(2 * pauseMs, 50)) {
+        const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            return;
+        if (!isBusy(rc) || deadline.hasExpired())
+            raise(db, rc, u"PRAGMA journal_mode=WAL"_s);
+        sqlite3_sleep(pauseMs);
+    }
 }
 
 // SQLite would open the -wal and -shm files of a file before finding that it is no database;
@@ -345,7 +383,7 @@ struct Hive::Impl
     void setUp()
     {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        exec(db, "PRAGMA journal_mode=WAL");
+        switchToWal(db);
         exec(db, "PRAGMA synchronous=FULL");
         // Another process may be creating the tables at the same moment; the write lock decides.
         exec(db, "BEGIN IMMEDIATE");
@@ -600,10 +638,21 @@ QString Hive::storedKeyPath(const QString& key) const
 // Nested transactions are savepoints inside the outermost one, which alone takes the write lock.
 // The savepoints share one name: SQLite releases and rolls back the innermost of that name, so
 // the name needs no depth in it, and the statements can be kept.
-Hive::Transaction::Transaction(Hive& hive) : m_hive(hive)
+Hive::Transaction::Transaction(Hive& hive)
+    : Transaction(hive, std::chrono::milliseconds(BusyTimeoutMs))
+{
+}
+
+Hive::Transaction::Transaction(Hive& hive, std::chrono::milliseconds lockWait) : m_hive(hive)
 {
     Impl& d = *m_hive.d;
-    Statement(d.statements, d.transactionDepth == 0 ? "BEGIN IMMEDIATE" : "SAVEPOINT nested").run();
+    if (d.transactionDepth == 0) {
+        sqlite3_busy_timeout(d.db, int(lockWait.count()));
+        const auto restore = qScopeGuard([&d] { sqlite3_busy_timeout(d.db, BusyTimeoutMs); });
+        Statement(d.statements, "BEGIN IMMEDIATE").run();
+    } else {
+        Statement(d.statements, "SAVEPOINT nested").run();
+    }
     ++d.transactionDepth;
 }
 

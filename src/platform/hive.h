@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +18,14 @@ class RegistryError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The hive stayed locked by another connection (another process's long write, a large import)
+// for longer than the write would wait. Nothing was written; the same write may succeed later.
+class HiveBusyError : public RegistryError
+{
+public:
+    using RegistryError::RegistryError;
 };
 
 // Value types, numbered as the Windows registry numbers them (exchange files carry the numbers).
@@ -89,10 +98,13 @@ public:
     QString storedKeyPath(const QString& key) const;
 
     // Groups writes into one all-or-nothing change. Rolled back on destruction unless committed.
+    // The outermost one takes the write lock, waiting a few seconds for another connection to
+    // give it up, or only `lockWait`; then it raises HiveBusyError.
     class Transaction
     {
     public:
         explicit Transaction(Hive& hive);
+        Transaction(Hive& hive, std::chrono::milliseconds lockWait);
         ~Transaction();
         void commit();
         Transaction(const Transaction&) = delete;

@@ -8,7 +8,9 @@
 #include "book/editwindow.h"
 #include "browser/embeddedwb.h"
 #include "browsertestmain.h"
+#include "eventwait.h"
 #include "gatesimprocess.h"
+#include "platform/codepage.h"
 #include "platform/hive.h"
 #include "rules/bookselection.h"
 #include "rules/bookstore.h"
@@ -32,10 +34,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -50,6 +55,11 @@ const QString NoOperator = u"Не выбран оператор."_s;
 const QString NoRegion = u"Не выбран регион."_s;
 const QString WrongOperator = u"Неверно введен номер или оператор."_s;
 const QString WrongRegion = u"Неверно введен номер или регион."_s;
+const QString HiveBusyStatus = u"Файл настроек занят, ждите..."_s;
+const QString BookNotStoredStatus = u"Книга не сохранена."_s;
+const QString HiveBusyTooLong =
+    u"Не удалось сохранить телефонную книгу: файл настроек слишком долго занят другой "
+    u"программой. Записи остались в списке; повторите, когда та программа закончит работу."_s;
 
 QString bookKey()
 {
@@ -117,6 +127,41 @@ void whenOpen(QDialog* dialog, std::function<void()> action)
     });
     poll->start();
 }
+
+// A connection of its own to the current hive, as another process holds one: it can keep the
+// hive locked, or make it refuse new values as a damaged file might.
+class OtherConnection
+{
+public:
+    OtherConnection()
+    {
+        sqlite3_open(QFile::encodeName(Hive::current().path()).constData(), &m_db);
+    }
+    ~OtherConnection() { sqlite3_close(m_db); }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+
+    bool lock() { return exec("BEGIN IMMEDIATE"); }
+    bool refuseValues()
+    {
+        return exec("CREATE TRIGGER refuse BEFORE INSERT ON hive_values "
+                    "BEGIN SELECT RAISE(ABORT, 'the file takes no values'); END");
+    }
+    // The hive takes changes again.
+    bool free()
+    {
+        return (sqlite3_get_autocommit(m_db) || exec("ROLLBACK")) &&
+               exec("DROP TRIGGER IF EXISTS refuse");
+    }
+
+private:
+    bool exec(const char* sql)
+    {
+        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    sqlite3* m_db = nullptr;
+};
 
 // Answers the book window's questions as a test says, and notes what was asked.
 class ScriptedPrompts : public BookPrompts
@@ -187,6 +232,8 @@ private slots:
     void book_chooseWithoutSelection_staysOpen();
     void book_exportImport_roundTripAndReplaceQuestion();
     void book_import_unreadableFile_toldAndNothingChanged();
+    void book_lockedHive_waitsThenStoresOrKeepsTheList_data();
+    void book_lockedHive_waitsThenStoresOrKeepsTheList();
     void book_fileDialogsAndDeleteBox();
 
     void handOver_putsChosenEntryIntoMainWindow_data();
@@ -839,6 +886,128 @@ void BookWindowsTest::book_import_unreadableFile_toldAndNothingChanged()
         QCOMPARE(listNames().size(), 3);
         m_book->close();
     });
+}
+
+void BookWindowsTest::book_lockedHive_waitsThenStoresOrKeepsTheList_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("hive");
+
+    for (const QString& how : {u"close button"_s, u"Esc"_s, u"choice"_s, u"export"_s})
+        QTest::addRow("%s, the lock given up while waiting", qPrintable(how)) << how << u"freed"_s;
+    for (const QString& how : {u"close button"_s, u"choice"_s, u"export"_s})
+        QTest::addRow("%s, the lock kept past the wait", qPrintable(how)) << how << u"kept"_s;
+    for (const QString& how : {u"close button"_s, u"export"_s})
+        QTest::addRow("%s, the hive refuses", qPrintable(how)) << how << u"refusing"_s;
+}
+
+// Another process keeps the hive locked (a large import) when the book is stored: the window
+// waits with the list as it is and says so, and stores it once the lock is free. A lock kept
+// past the wait, or a hive that refuses the change, leaves the window open with its list and
+// tells the user; nothing is chosen and nothing is stored until a later close succeeds.
+void BookWindowsTest::book_lockedHive_waitsThenStoresOrKeepsTheList()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, hive);
+
+    storeBook(FiveEntries.first(2));
+    const QStringList storedBefore = storedNames();
+    const QString exported = m_dir.filePath(u"занято.zvrk"_s);
+    QFile::remove(exported);
+    m_prompts->saveName = exported;
+    const QString title =
+        how == u"export"_s ? u"Сохранить телефонную книгу"_s : u"Телефонная книга"_s;
+    const QStringList expected{u"Андрей"_s, u"Борис"_s, u"Ян"_s};
+    auto* status = bookControl<QLabel>(u"StatusBook"_s);
+    OtherConnection other;
+    QVERIFY(hive == u"refusing"_s ? other.refuseValues() : other.lock());
+    if (hive == u"kept"_s)
+        m_book->setHiveWaitLimit(std::chrono::milliseconds(200));
+
+    auto act = [&] {
+        if (how == u"close button"_s) {
+            QTest::mouseClick(bookControl(u"bClose"_s), Qt::LeftButton);
+        } else if (how == u"Esc"_s) {
+            QTest::keyClick(list(), Qt::Key_Escape);
+        } else if (how == u"choice"_s) {
+            list()->selectRow(0);
+            QTest::keyClick(list(), Qt::Key_Return);
+        } else {
+            QTest::keyClick(list(), Qt::Key_F12);
+        }
+    };
+    runBook([&] {
+        // After a failed check the window must not be left waiting, or it could not be closed.
+        const auto freeHive = qScopeGuard([&] {
+            other.free();
+            waitFor([&] { return list()->isEnabled(); });
+        });
+        whenOpen(m_editor, [&] {
+            fillEditor(u"Ян"_s, u"9031234567"_s, Operator::Beeline, -1);
+            QTest::mouseClick(editControl(u"bOK"_s), Qt::LeftButton);
+        });
+        QTest::keyClick(list(), Qt::Key_F2);
+        QCOMPARE(listNames(), expected);
+        act();
+        QVERIFY(m_book->isVisible());
+
+        if (hive != u"refusing"_s) {
+            // The list waits as it is: the commands are off, and a second close does nothing.
+            QCOMPARE(status->text(), HiveBusyStatus);
+            QVERIFY(!list()->isEnabled());
+            QVERIFY(!bookControl(u"bClose"_s)->isEnabled());
+            m_book->close();
+            QVERIFY(m_book->isVisible());
+        }
+        if (hive == u"freed"_s) {
+            QVERIFY(other.free());
+            if (how != u"export"_s) {
+                QVERIFY(waitFor([&] { return !m_book->isVisible(); }));
+                return;
+            }
+            QVERIFY(waitFor([&] { return QFile::exists(exported); }));
+            QVERIFY(list()->isEnabled());
+            QCOMPARE(status->text(), QString());
+            QCOMPARE(m_prompts->errors, QStringList());
+            m_book->close();
+            return;
+        }
+
+        QVERIFY(waitFor([&] { return !m_prompts->errors.isEmpty(); }));
+        QCOMPARE(m_prompts->errors.size(), 1);
+        const QString told = m_prompts->errors[0];
+        if (hive == u"kept"_s)
+            QCOMPARE(told, title + u": "_s + HiveBusyTooLong);
+        else
+            QVERIFY2(told.startsWith(title + u": Не удалось сохранить телефонную книгу: "_s) &&
+                         told.contains(u"the file takes no values"_s) &&
+                         told.endsWith(u"\nЗаписи остались в списке."_s),
+                     qPrintable(told));
+        QVERIFY(m_book->isVisible());
+        QCOMPARE(status->text(), BookNotStoredStatus);
+        QCOMPARE(listNames(), expected);
+        QVERIFY(list()->isEnabled());
+        if (hive == u"kept"_s)
+            QCOMPARE(focusName(), u"MainList"_s);
+        QCOMPARE(storedNames(), storedBefore);
+        QCOMPARE(RegReadString(bookKey(), u"BookLastNameSelect"_s), QString());
+        QVERIFY(!QFile::exists(exported));
+
+        // Once the hive takes changes again, closing stores the list.
+        QVERIFY(other.free());
+        QTest::mouseClick(bookControl(u"bClose"_s), Qt::LeftButton);
+        QVERIFY(!m_book->isVisible());
+    });
+    QCOMPARE(storedNames(), expected);
+    const bool chosen = how == u"choice"_s && hive == u"freed"_s;
+    QCOMPARE(m_selection.Chosen, chosen ? 1 : 0);
+    QCOMPARE(RegReadString(bookKey(), u"BookLastNameSelect"_s), chosen ? u"Андрей"_s : QString());
+    // The export holds the list as it was stored, the unsaved row with it.
+    if (how == u"export"_s && hive == u"freed"_s) {
+        QFile file(exported);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(fromCp1251(file.readAll()).contains(u"\"name2\"=\"Ян\""_s));
+    }
 }
 
 // The program's own answers: the real file dialogs with their titles, filter and modes, and the

@@ -14,6 +14,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -63,6 +65,73 @@ int writeValues(const QString& path, const QString& key)
     }
 }
 
+// In the racers: a statement SQLite refused because another connection held a lock, told on the
+// standard output as it happens.
+void tellRefusals(void*, int code, const char*)
+{
+    if ((code & 0xff) == SQLITE_BUSY) {
+        std::fputs("busy\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+// A racer of the first-opening tests: says it is ready, opens the hive when told to go and writes
+// one value of its own name.
+int openAndWrite(const QString& path, const QString& name)
+{
+    sqlite3_config(SQLITE_CONFIG_LOG, tellRefusals, nullptr);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    char go[8];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 1;
+    try {
+        Hive hive(path);
+        if (!hive.movedAsideTo().isEmpty()) {
+            std::fprintf(stderr, "a new hive was taken for a broken one\n");
+            return 1;
+        }
+        hive.setValue(u"Racers"_s, name, RegType::DWord, dword(1));
+        return 0;
+    } catch (const RegistryError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+// A racer process, this test's executable in --open-and-write mode.
+class Racer : public QProcess
+{
+public:
+    // Starts it and waits until it is ready to open the hive.
+    bool start(const QString& path, const QString& name)
+    {
+        QProcess::start(QCoreApplication::applicationFilePath(),
+                        {u"--open-and-write"_s, path, name});
+        return waitForStarted() && nextLine() == "ready\n";
+    }
+    // The next line it tells; empty when it ends or stays silent for long.
+    QByteArray nextLine()
+    {
+        while (!canReadLine()) {
+            if (!waitForReadyRead(30000))
+                return {};
+        }
+        return readLine();
+    }
+    // Tells it to open the hive; the word leaves at the next wait.
+    void go() { write("go\n"); }
+    // Empty when it opened the hive and wrote its value, otherwise what went wrong.
+    QString outcome()
+    {
+        if (!waitForFinished(60000))
+            return u"it did not end"_s;
+        if (exitStatus() == QProcess::NormalExit && exitCode() == 0)
+            return {};
+        return QString::fromUtf8(readAllStandardError()).trimmed();
+    }
+};
+
 // A real hive of several pages, closed, so that damage hits a checkpointed database file.
 void makeFilledHive(const QString& path)
 {
@@ -85,6 +154,16 @@ void addWriteToWal(const QString& path)
     sqlite3_close(db);
     QCOMPARE(rc, SQLITE_OK);
     QVERIFY(QFileInfo(path + u"-wal"_s).size() > 0);
+}
+
+// Runs SQL on the file through a connection of its own.
+bool exec(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const bool done = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+                      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
 }
 
 void makeForeignDatabase(const QString& path)
@@ -116,10 +195,13 @@ private slots:
 
     void secondConnectionWriteSeenAtNextRead();
     void twoProcessesWriteAtOnce();
+    void newHiveLockedByAnother_waitsForTheLock();
+    void twoProcessesOpenOneNewHive();
 
     void transactionRollsBackOnDestruction();
     void transactionCommitKeepsAll();
     void nestedTransactionUndoesOnlyItsOwnWrites();
+    void refusedWriteThrows_data();
     void refusedWriteThrows();
 
     void brokenFileMovedAside_data();
@@ -284,6 +366,59 @@ void TestHive::twoProcessesWriteAtOnce()
     }
 }
 
+// A new file whose write lock another connection holds, as a second process holds it while it
+// sets the same new hive up: SQLite refuses the switch to WAL at once, without the busy wait.
+// The opening tries again, and takes the hive once the lock is gone.
+void TestHive::newHiveLockedByAnother_waitsForTheLock()
+{
+    sqlite3* other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([other] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    Racer opener;
+    QVERIFY(opener.start(m_path, u"opener"_s));
+    opener.go();
+    QCOMPARE(opener.nextLine(), QByteArray("busy\n"));
+    QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(opener.outcome(), QString());
+    QCOMPARE(names(Hive(m_path).values(u"Racers"_s)), QStringList{u"opener"_s});
+}
+
+// Two processes open a hive that does not exist yet at the same moment, round after round: both
+// set it up, neither fails nor takes the other's fresh file for a broken one.
+void TestHive::twoProcessesOpenOneNewHive()
+{
+    constexpr int Rounds = 200;
+    const QStringList racerNames{u"first"_s, u"second"_s};
+    QStringList failures;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString path = m_dir->filePath(u"new%1.sqlite"_s.arg(round));
+        Racer racers[2];
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(racers[i].start(path, racerNames[i]));
+        // Both told before either is waited for: a word waits in its buffer until a wait.
+        for (Racer& racer : racers)
+            racer.go();
+        for (Racer& racer : racers)
+            QVERIFY(racer.waitForBytesWritten(30000));
+        const qsizetype failedBefore = failures.size();
+        for (int i = 0; i < 2; ++i) {
+            if (const QString outcome = racers[i].outcome(); !outcome.isEmpty())
+                failures << u"round %1, %2: %3"_s.arg(round).arg(racerNames[i], outcome);
+        }
+        if (failures.size() == failedBefore) {
+            QStringList written = names(Hive(path).values(u"Racers"_s));
+            written.sort();
+            QCOMPARE(written, racerNames);
+        }
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(u"%1 of %2 rounds failed: %3"_s.arg(failures.size())
+                                                .arg(Rounds)
+                                                .arg(failures.join(u"; "_s))));
+    QCOMPARE(QDir(m_dir->path()).entryList({u"*broken*"_s}, QDir::Files), QStringList());
+}
+
 void TestHive::transactionRollsBackOnDestruction()
 {
     Hive hive(m_path);
@@ -346,21 +481,60 @@ void TestHive::nestedTransactionUndoesOnlyItsOwnWrites()
     QCOMPARE(observer.value(u"K"_s, u"outer"_s)->data, dword(1));
 }
 
+void TestHive::refusedWriteThrows_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("lockWaitMs"); // -1: the hive's own wait
+    QTest::addColumn<bool>("busy");
+
+    QTest::newRow("locked, the hive's own wait") << u"lock"_s << -1 << true;
+    QTest::newRow("locked, a moment's wait") << u"lock"_s << 20 << true;
+    QTest::newRow("refused by the file") << u"trigger"_s << -1 << false;
+}
+
+// A write the hive cannot make raises RegistryError; HiveBusyError only while another connection
+// holds the write lock, which may be waited out.
 void TestHive::refusedWriteThrows()
 {
+    QFETCH(QString, refusal);
+    QFETCH(int, lockWaitMs);
+    QFETCH(bool, busy);
+
     Hive hive(m_path);
     Hive other(m_path);
     hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(1));
+    auto write = [&] {
+        std::optional<Hive::Transaction> transaction;
+        if (lockWaitMs < 0)
+            transaction.emplace(hive);
+        else
+            transaction.emplace(hive, std::chrono::milliseconds(lockWaitMs));
+        hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(2));
+        transaction->commit();
+    };
+    bool refusedAsBusy = false;
     {
-        // The other connection holds the write lock past the busy timeout.
-        Hive::Transaction lock(other);
-        QVERIFY_THROWS_EXCEPTION(RegistryError,
-                                 hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(2)));
+        std::optional<Hive::Transaction> lock;
+        if (refusal == u"lock"_s)
+            lock.emplace(other);
+        else
+            QVERIFY(exec(m_path, "CREATE TRIGGER refuse BEFORE UPDATE ON hive_values "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        try {
+            write();
+            QFAIL("the write was made");
+        } catch (const HiveBusyError&) {
+            refusedAsBusy = true;
+        } catch (const RegistryError&) {
+        }
         // Reads go on while another connection writes.
         QCOMPARE(hive.value(u"K"_s, u"v"_s)->data, dword(1));
     }
-    QVERIFY(hive.setValue(u"K"_s, u"v"_s, RegType::DWord, dword(3)));
-    QCOMPARE(other.value(u"K"_s, u"v"_s)->data, dword(3));
+    QCOMPARE(refusedAsBusy, busy);
+    if (busy) {
+        write();
+        QCOMPARE(other.value(u"K"_s, u"v"_s)->data, dword(2));
+    }
 }
 
 void TestHive::brokenFileMovedAside_data()
@@ -575,6 +749,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--write-values") == 0)
         return writeValues(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 4 && qstrcmp(argv[1], "--open-and-write") == 0)
+        return openAndWrite(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     TestHive test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
