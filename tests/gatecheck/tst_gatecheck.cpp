@@ -66,6 +66,7 @@ private slots:
     void allGateways_fitOnTheSimulator();
     void pageChanges_eachReportedAsTheFailureItIs();
     void silentGateway_failsAtTheLimitAndTheNextIsChecked();
+    void recordedExpectations_catchAWrongField();
     void proxy_storedOrGiven_data();
     void proxy_storedOrGiven();
     void usageAndSetUpErrors_data();
@@ -273,6 +274,40 @@ void GateCheckTest::pageChanges_eachReportedAsTheFailureItIs()
         QVERIFY2(!request[u"url"].toString().contains(QString::fromUtf16(ExfilHost)),
                  qPrintable(request[u"url"].toString()));
     verifyNothingSubmitted();
+}
+
+// The phone field gone, the search finds the search box in its place: the built-in definitions
+// pass that; a file with the attributes recorded on yesterday's page does not. A broken file is
+// a set-up error with its fault.
+void GateCheckTest::recordedExpectations_catchAWrongField()
+{
+    const QString file = m_dir.filePath(u"gateways.json"_s);
+    const Run dump = run({u"--dump-definitions"_s});
+    QCOMPARE(dump.exitCode, 0);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::WriteOnly));
+    written.write(dump.out.toUtf8());
+    written.close();
+
+    const QStringList siberia{u"--json"_s, u"megafon-siberia"_s};
+    const Run recorded = run(viaSimulator() << u"--record"_s << file << siberia);
+    QCOMPARE(recorded.exitCode, 0);
+    QVERIFY(m_simulator.set(u"change=megafon6:removed"_s));
+    const Run builtIn = run(viaSimulator() << siberia);
+    QCOMPARE(builtIn.exitCode, 0);
+    const Run withFile = run(viaSimulator() << u"--definitions"_s << file << siberia);
+    QCOMPARE(withFile.exitCode, 1);
+    QCOMPARE(gatewayReport(withFile, u"megafon-siberia"_s)[u"verdict"].toString(),
+             u"phone field found is not the expected one: step 2 found INPUT with name=\"q\", "
+             u"not name=\"phone\""_s);
+
+    QVERIFY(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    written.write("{\"format\": 1,");
+    written.close();
+    const Run broken = run(viaSimulator() << u"--definitions"_s << file);
+    QCOMPARE(broken.exitCode, 2);
+    QVERIFY2(broken.err.contains(u"zovrik-gatecheck: "_s + file + u": line 1, column "_s),
+             qPrintable(broken.err));
 }
 
 void GateCheckTest::silentGateway_failsAtTheLimitAndTheNextIsChecked()
