@@ -11,7 +11,7 @@ if [ "${1:-}" = --sanitize ]; then
   shift
   export BUILD_DIR=$ROOT_DIR/build-sanitize CMAKE_ARGS=-DZOVRIK_SANITIZE=ON
 fi
-source "$ROOT_DIR/scripts/setup.sh"
+ZOVRIK_TEST_TOOLS=1 source "$ROOT_DIR/scripts/setup.sh"
 
 if [ -n "$SANITIZE" ]; then
   # Stop at the first finding, with its stack; leaks of the libraries named in the

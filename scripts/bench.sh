@@ -3,7 +3,7 @@
 # writes build-bench/bench-results.json. Extra arguments go to the benchmark (e.g. --runs 20).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-SKIP_BUILD=1 source "$root/scripts/setup.sh"
+ZOVRIK_TEST_TOOLS=1 SKIP_BUILD=1 source "$root/scripts/setup.sh"
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DZOVRIK_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target zovrik-bench

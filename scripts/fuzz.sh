@@ -10,7 +10,7 @@ set -euo pipefail
 ROOT_DIR=$(cd "$(dirname "$0")/.." && pwd)
 SECONDS_EACH=${1:-60}
 [[ $SECONDS_EACH =~ ^[0-9]+$ ]] || { echo "usage: scripts/fuzz.sh [SECONDS]" >&2; exit 2; }
-SKIP_BUILD=1 source "$ROOT_DIR/scripts/setup.sh"
+ZOVRIK_TEST_TOOLS=1 SKIP_BUILD=1 source "$ROOT_DIR/scripts/setup.sh"
 build_fuzz_targets
 FUZZ_DIR=$BUILD_DIR-fuzz
 

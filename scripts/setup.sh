@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # Installs what Zovrik needs from Debian 12, then configures and builds it (incrementally).
-# Sourced by run.sh and test.sh; BUILD_DIR names the build folder, CMAKE_ARGS adds to its first
-# configuration. With SKIP_BUILD set it only installs (scripts/bench.sh builds its own way).
+# Sourced by run.sh, test.sh and the scripts; BUILD_DIR names the build folder, CMAKE_ARGS adds
+# to its first configuration. With SKIP_BUILD set it only installs (scripts/bench.sh builds its
+# own way). With ZOVRIK_TEST_TOOLS set it installs what the tests use besides (test.sh sets it).
 set -euo pipefail
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
 
+# What building and running Zovrik takes.
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   qt6-webengine-dev libqt6webenginecore6-bin
   libsqlite3-dev libcpp-httplib-dev
-  qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
-  fonts-liberation xvfb xauth xdotool curl jq procps
-  dpkg-dev desktop-file-utils appstream lintian
+  qtkeychain-qt6-dev libsecret-1-0
+  fonts-liberation dpkg-dev
+)
+# What the tests use besides: a keyring, virtual displays, the package checks, the fuzzers'
+# compiler and the accessibility bus.
+TEST_PACKAGES=(
+  gnome-keyring dbus xvfb xauth xdotool curl jq procps
+  desktop-file-utils appstream lintian
   clang libclang-rt-14-dev
   at-spi2-core python3-pyatspi xclip
 )
+[ -n "${ZOVRIK_TEST_TOOLS:-}" ] && PACKAGES+=("${TEST_PACKAGES[@]}")
 
 missing_packages() {
   local pkg

@@ -148,7 +148,11 @@ ParsedCommandLine readCommandLine(const QStringList& arguments,
     for (const QString& name : parser.positionalArguments()) {
         const Gateway* gateway = findGatewayByName(name);
         if (!gateway) {
-            error = u"no gateway is named \"%1\" (--list shows the names)"_s.arg(name);
+            QStringList names;
+            for (const Gateway& known : GatewayCatalogue())
+                names << known.name;
+            error =
+                u"no gateway is named \"%1\"; the gateways are %2"_s.arg(name, names.join(u", "_s));
             return parsed;
         }
         if (!request.gateways.contains(gateway))

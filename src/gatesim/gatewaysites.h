@@ -12,7 +12,6 @@ struct GatewaySite
 {
     int operatorIndex;
     int regionIndex;
-    const char16_t* id;         // short name in switches and in the control record
     const char16_t* title;      // page heading
     const char16_t* colour;     // of the operator's pictures
     const char16_t* answerPath; // where the form posts
@@ -30,7 +29,8 @@ struct GatewaySite
     const char16_t* form; // the form's elements; %CAPTCHA% and %OPTIONS% are filled in when served
 
     const Gateway& gateway() const;
-    QString siteId() const { return QString::fromUtf16(id); }
+    // The gateway's name, in switches and in the control record.
+    QString siteId() const { return gateway().name; }
     // The catalogue's rule: the picture address, upper-cased, contains the pattern, upper-cased.
     bool isCaptchaAddress(const QString& absoluteUrl) const;
 };

@@ -39,7 +39,11 @@ QStringList commaList(const QString& value)
 
 QString unknownGateway(const QString& id)
 {
-    return QStringLiteral("unknown gateway id \"%1\"").arg(id);
+    QStringList names;
+    for (const GatewaySite& site : gatewaySites())
+        names << site.siteId();
+    return QStringLiteral("unknown gateway \"%1\" (the gateways are %2)")
+        .arg(id, names.join(QStringLiteral(", ")));
 }
 
 // A comma list of "id:VALUE" (read by `parse`), "id:off" that drops gateway id's entry and "off"

@@ -222,7 +222,7 @@ void GatewayDefinitionsTest::changedPage_fixedByAFile_data()
     QTest::addColumn<QJsonObject>("definition"); // written for the changed page
     QTest::addColumn<QString>("number");
 
-    QTest::newRow("code field renamed") << u"megafon4"_s << u"renamed"_s
+    QTest::newRow("code field renamed") << u"megafon-volga"_s << u"renamed"_s
                                         << withSteps(builtIn(u"megafon-volga"_s),
                                                      [](QJsonArray& steps) {
                                                          QJsonObject code = steps[3].toObject();
@@ -231,7 +231,7 @@ void GatewayDefinitionsTest::changedPage_fixedByAFile_data()
                                                      })
                                         << u"9271234567"_s;
     QTest::newRow("phone field removed")
-        << u"megafon1"_s << u"removed"_s
+        << u"megafon-centre"_s << u"removed"_s
         << withSteps(builtIn(u"megafon-centre"_s), [](QJsonArray& steps) { steps.removeAt(2); })
         << u"9201234567"_s;
     QJsonObject tele2 = builtIn(u"tele2"_s);
@@ -240,7 +240,7 @@ void GatewayDefinitionsTest::changedPage_fixedByAFile_data()
     QTest::newRow("captcha moved") << u"tele2"_s << u"captcha"_s << tele2 << u"9021234567"_s;
     QJsonObject urals = builtIn(u"megafon-ural"_s);
     urals[u"start"] = u"http://www.megafonural.ru"_s + QString::fromUtf16(MovedFormPath);
-    QTest::newRow("page moved") << u"megafon5"_s << u"redirect"_s << urals << u"9221234567"_s;
+    QTest::newRow("page moved") << u"megafon-ural"_s << u"redirect"_s << urals << u"9221234567"_s;
 }
 
 void GatewayDefinitionsTest::changedPage_fixedByAFile()

@@ -372,7 +372,7 @@ void PageLoadingTest::captchaSearch_firstMatchIgnoringCase_data()
     QTest::addColumn<QString>("found"); // empty: none
 
     QTest::newRow("first of two, in the page's case")
-        << u"megafon5"_s
+        << u"megafon-ural"_s
         << u"<img src=\"/logo.png\"><p><img src=\"/Sms.Gif?n=1\"></p><img src=\"/sms.gif?n=2\">"_s
         << u"http://www.megafonural.ru/Sms.Gif?n=1"_s;
     QTest::newRow("full address pattern, upper-case path")
@@ -380,14 +380,15 @@ void PageLoadingTest::captchaSearch_firstMatchIgnoringCase_data()
     QTest::newRow("pattern on another host")
         << u"mts"_s << u"<img src=\"http://www.mtsnet.ru/pic.aspx\">"_s << QString();
     QTest::newRow("local file and script passed over")
-        << u"megafon5"_s
+        << u"megafon-ural"_s
         << u"<img src=\"file:///etc/hostname?sms.gif\"><img src=\"javascript:void(0)//sms.gif\">"
            u"<img src=\"/sms.gif?n=3\">"_s
         << u"http://www.megafonural.ru/sms.gif?n=3"_s;
     QTest::newRow("only a data address")
-        << u"megafon5"_s << u"<img src=\"data:image/gif;base64,R0lGODlh//sms.gif\">"_s << QString();
-    QTest::newRow("no match") << u"megafon5"_s << u"<img src=\"/sms.png\">"_s << QString();
-    QTest::newRow("no images") << u"megafon5"_s << u"<p>sms.gif</p>"_s << QString();
+        << u"megafon-ural"_s << u"<img src=\"data:image/gif;base64,R0lGODlh//sms.gif\">"_s
+        << QString();
+    QTest::newRow("no match") << u"megafon-ural"_s << u"<img src=\"/sms.png\">"_s << QString();
+    QTest::newRow("no images") << u"megafon-ural"_s << u"<p>sms.gif</p>"_s << QString();
 }
 
 void PageLoadingTest::captchaSearch_firstMatchIgnoringCase()
@@ -413,7 +414,7 @@ void PageLoadingTest::leavingField_searchesAgainWhileNotFound_data()
 void PageLoadingTest::leavingField_searchesAgainWhileNotFound()
 {
     QFETCH(QString, field);
-    const GatewaySite& site = *siteForId(u"megafon5"_s);
+    const GatewaySite& site = *siteForId(u"megafon-ural"_s);
     // A failed load empties the captcha address, and its page finds none.
     QVERIFY(setSwitch(u"refuse_host="_s + site.gateway().host()));
     QVERIFY(chooseAndLeave(site.operatorIndex, site.regionIndex));
@@ -446,7 +447,7 @@ addEventListener('load', function () {
 
 void PageLoadingTest::framedPage_countsFramesAndFindsCaptcha()
 {
-    const GatewaySite& site = *siteForId(u"megafon3"_s);
+    const GatewaySite& site = *siteForId(u"megafon-caucasus"_s);
     QVERIFY(setSwitch(u"framed="_s + site.siteId()));
     QVERIFY(chooseAndLeave(site.operatorIndex, site.regionIndex));
     QTRY_VERIFY_WITH_TIMEOUT(captchaShown(), LoadTimeoutMs);
@@ -463,11 +464,11 @@ void PageLoadingTest::framedPage_countsFramesAndFindsCaptcha()
 // list is left, and nothing reaches the script's host.
 void PageLoadingTest::hostilePage_onlyItsWebCaptchaIsLoaded()
 {
-    const GatewaySite& site = *siteForId(u"megafon6"_s);
+    const GatewaySite& site = *siteForId(u"megafon-siberia"_s);
     const QString captcha = QUrl(site.gateway().startPage())
                                 .resolved(QUrl(QString::fromUtf16(site.captchaSrc)))
                                 .toString();
-    QVERIFY(setSwitch(u"change=megafon6:hostile"_s));
+    QVERIFY(setSwitch(u"change=megafon-siberia:hostile"_s));
     for (int leaving = 1; leaving <= 2; ++leaving) {
         QVERIFY(focusOn(control(u"OP"_s)));
         QVERIFY(chooseAndLeave(site.operatorIndex, site.regionIndex));
@@ -499,9 +500,9 @@ void PageLoadingTest::completedLoad_restoresFocusForSomeRegions_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("caretToEnd");
-    QTest::newRow("Volga") << u"megafon4"_s << true;
-    QTest::newRow("Far East") << u"megafon7"_s << true;
-    QTest::newRow("Moscow") << u"megafon0"_s << false;
+    QTest::newRow("Volga") << u"megafon-volga"_s << true;
+    QTest::newRow("Far East") << u"megafon-fareast"_s << true;
+    QTest::newRow("Moscow") << u"megafon-moscow"_s << false;
 }
 
 // The user types into the number field while the page loads, then moves the caret to the
@@ -553,7 +554,7 @@ void PageLoadingTest::proxyAuthentication_storedCredentials()
     openWindow(storedUser, storedPassword);
     QVERIFY(focusOn(control(u"OP"_s)));
 
-    const GatewaySite& site = *siteForId(u"megafon5"_s);
+    const GatewaySite& site = *siteForId(u"megafon-ural"_s);
     QVERIFY(chooseAndLeave(site.operatorIndex, site.regionIndex));
     if (loads) {
         QTRY_VERIFY_WITH_TIMEOUT(captchaShown(), LoadTimeoutMs);

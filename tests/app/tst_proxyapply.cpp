@@ -219,7 +219,7 @@ void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy()
 
     // The four side controls, each on a gateway page of its own.
     const QStringList sides{u"BAN"_s, u"BANTEXT"_s, u"WBInternetCounter"_s, u"WBUPDATE"_s};
-    const QStringList ids{u"beeline"_s, u"tele2"_s, u"megafon1"_s, u"megafon2"_s};
+    const QStringList ids{u"beeline"_s, u"tele2"_s, u"megafon-centre"_s, u"megafon-northwest"_s};
     for (int i = 0; i < sides.size(); ++i) {
         auto* wb = find<TEmbeddedWB>(sides[i]);
         QTRY_VERIFY_WITH_TIMEOUT(!wb->Busy(), LoadTimeoutMs);

@@ -280,20 +280,22 @@ void SendTest::send_gatewayReceivesNumberMessageAndCode_data()
     QTest::newRow("MTS") << u"mts"_s << u"9161234567"_s << u"7916"_s << u"1234567"_s;
     QTest::newRow("BeeLine") << u"beeline"_s << u"9031234567"_s << QString() << u"9031234567"_s;
     QTest::newRow("MegaFon Moscow")
-        << u"megafon0"_s << u"9261234567"_s << u"7926"_s << u"1234567"_s;
+        << u"megafon-moscow"_s << u"9261234567"_s << u"7926"_s << u"1234567"_s;
     QTest::newRow("MegaFon Centre")
-        << u"megafon1"_s << u"9201234567"_s << QString() << u"+79201234567"_s;
+        << u"megafon-centre"_s << u"9201234567"_s << QString() << u"+79201234567"_s;
     // Always 921, whatever the number's first digits.
     QTest::newRow("MegaFon North-West")
-        << u"megafon2"_s << u"8121234567"_s << u"921"_s << u"1234567"_s;
+        << u"megafon-northwest"_s << u"8121234567"_s << u"921"_s << u"1234567"_s;
     QTest::newRow("MegaFon North Caucasus")
-        << u"megafon3"_s << u"9281234567"_s << QString() << u"9281234567"_s;
-    QTest::newRow("MegaFon Volga") << u"megafon4"_s << u"9271234567"_s << u"792"_s << u"71234567"_s;
-    QTest::newRow("MegaFon Urals") << u"megafon5"_s << u"9221234567"_s << u"922"_s << u"1234567"_s;
+        << u"megafon-caucasus"_s << u"9281234567"_s << QString() << u"9281234567"_s;
+    QTest::newRow("MegaFon Volga")
+        << u"megafon-volga"_s << u"9271234567"_s << u"792"_s << u"71234567"_s;
+    QTest::newRow("MegaFon Urals")
+        << u"megafon-ural"_s << u"9221234567"_s << u"922"_s << u"1234567"_s;
     QTest::newRow("MegaFon Siberia")
-        << u"megafon6"_s << u"9231234567"_s << QString() << u"1234567"_s;
+        << u"megafon-siberia"_s << u"9231234567"_s << QString() << u"1234567"_s;
     QTest::newRow("MegaFon Far East")
-        << u"megafon7"_s << u"9241234567"_s << QString() << u"1234567"_s;
+        << u"megafon-fareast"_s << u"9241234567"_s << QString() << u"1234567"_s;
     QTest::newRow("TELE2") << u"tele2"_s << u"9021234567"_s << u"902"_s << u"1234567"_s;
 }
 
@@ -338,13 +340,13 @@ void SendTest::failedSend_showsReasonInRed_data()
     QTest::addColumn<bool>("rightCode");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("wrong code") << u"megafon5"_s << u"9221234567"_s << QString() << false
+    QTest::newRow("wrong code") << u"megafon-ural"_s << u"9221234567"_s << QString() << false
                                 << u"Неверно введен защитный код."_s;
     QTest::newRow("TELE2 message limit") << u"tele2"_s << u"9051234567"_s << u"error=tele2:2"_s
                                          << true << u"Ошибка: превышен лимит сообщений."_s;
     // A number the gateway refuses (the simulator's reserved number ending in six zeros and 2).
     QTest::newRow("Volga, three in ten minutes")
-        << u"megafon4"_s << u"9270000002"_s << QString() << true
+        << u"megafon-volga"_s << u"9270000002"_s << QString() << true
         << u"Ошибка: не более 3-х сообщений за 10 минут."_s;
     QTest::newRow("answer without a known phrase")
         << u"mts"_s << u"9161234567"_s << u"error=mts:0"_s << true
@@ -376,7 +378,7 @@ void SendTest::failedSend_showsReasonInRed()
 // waits, the window handles its events with the panel and the send button disabled.
 void SendTest::unansweredSend_failsAfterLimitAndEnablesPanel()
 {
-    const QString id = u"megafon7"_s;
+    const QString id = u"megafon-fareast"_s;
     QVERIFY(setSwitch(u"submit_never=1"_s));
     QVERIFY(openGateway(*siteForId(id)));
     typeInput(u"9241234567"_s, Message, issuedCode(id));

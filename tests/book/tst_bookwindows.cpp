@@ -1128,7 +1128,7 @@ void BookWindowsTest::handOver_putsChosenEntryIntoMainWindow_data()
     // Before each row TELE2 is chosen, the number is 9021234567 and the caption "(Прежний)".
     QTest::newRow("MegaFon Siberia, 16-character name")
         << BookEntry{u"Иван Петрович Ку"_s, u"+79231234567"_s, u"МегаФон - Сибирь"_s} << 2 << 6
-        << u"9231234567"_s << u"(Иван Петрович Ку)"_s << u"megafon6"_s;
+        << u"9231234567"_s << u"(Иван Петрович Ку)"_s << u"megafon-siberia"_s;
     QTest::newRow("MTS, 17-character name")
         << BookEntry{u"Александр Сергеев"_s, u"+79161234567"_s, u"МТС"_s} << 0 << -1
         << u"9161234567"_s << u"(Александр Серг...)"_s << u"mts"_s;
@@ -1197,7 +1197,7 @@ void BookWindowsTest::handOver_putsChosenEntryIntoMainWindow()
 
     if (loaded.isEmpty()) {
         QVERIFY(!m_window->WBLoading->isActive());
-        for (const QString& id : {u"tele2"_s, u"megafon6"_s})
+        for (const QString& id : {u"tele2"_s, u"megafon-siberia"_s})
             QCOMPARE(gatewayRecord(id)[u"pageLoads"].toInt(), 0);
         return;
     }

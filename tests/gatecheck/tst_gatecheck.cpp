@@ -219,10 +219,11 @@ void GateCheckTest::pageChanges_eachReportedAsTheFailureItIs()
     const Gateway& tele2 = *findGatewayByName(u"tele2");
     const Gateway& urals = *findGatewayByName(u"megafon-ural");
     const Gateway& mts = *findGatewayByName(u"mts");
-    QVERIFY(m_simulator.set(u"change=megafon4:renamed,megafon1:removed,megafon2:inframe,"
-                            u"tele2:captcha,megafon5:redirect,megafon6:hostile&framed=megafon7&"
-                            u"refuse_host="_s +
-                            mts.host()));
+    QVERIFY(m_simulator.set(
+        u"change=megafon-volga:renamed,megafon-centre:removed,megafon-northwest:inframe,"
+        u"tele2:captcha,megafon-ural:redirect,megafon-siberia:hostile&framed=megafon-fareast&"
+        u"refuse_host="_s +
+        mts.host()));
     const QString fromTop = u"the first TEXTAREA forward from the top of the page"_s;
     const std::map<QString, std::pair<QString, QString>> failures{
         {u"mts"_s, {u"page"_s, u"page not reached: the browser showed its error page"_s}},
@@ -292,7 +293,7 @@ void GateCheckTest::recordedExpectations_catchAWrongField()
     const QStringList siberia{u"--json"_s, u"megafon-siberia"_s};
     const Run recorded = run(viaSimulator() << u"--record"_s << file << siberia);
     QCOMPARE(recorded.exitCode, 0);
-    QVERIFY(m_simulator.set(u"change=megafon6:removed"_s));
+    QVERIFY(m_simulator.set(u"change=megafon-siberia:removed"_s));
     const Run builtIn = run(viaSimulator() << siberia);
     QCOMPARE(builtIn.exitCode, 0);
     const Run withFile = run(viaSimulator() << u"--definitions"_s << file << siberia);
@@ -324,7 +325,7 @@ void GateCheckTest::silentGateway_failsAtTheLimitAndTheNextIsChecked()
         QCOMPARE(gateway[u"page"][u"loaded"].toBool(), false);
     }
     const QJsonObject simulated = m_simulator.state()[u"gateways"].toObject();
-    QCOMPARE(simulated[u"megafon1"][u"pageLoads"].toInt(), 1);
+    QCOMPARE(simulated[u"megafon-centre"][u"pageLoads"].toInt(), 1);
     QCOMPARE(simulated[u"beeline"][u"pageLoads"].toInt(), 1);
 }
 
@@ -364,7 +365,7 @@ void GateCheckTest::proxy_storedOrGiven()
     QVERIFY2(result.exitCode == exitCode, qPrintable(result.err + result.out));
     QCOMPARE(gatewayReport(result, u"megafon-siberia"_s)[u"verdict"].toString(), verdict);
     // Through the proxy only with the right login.
-    QCOMPARE(m_simulator.state()[u"gateways"][u"megafon6"][u"pageLoads"].toInt(),
+    QCOMPARE(m_simulator.state()[u"gateways"][u"megafon-siberia"][u"pageLoads"].toInt(),
              exitCode == 0 ? 1 : 0);
 }
 
@@ -378,7 +379,10 @@ void GateCheckTest::usageAndSetUpErrors_data()
                         const QString& hive = {}) {
         QTest::newRow(name) << arguments << hive << said;
     };
-    row("unknown gateway", {u"mts"_s, u"megafon"_s}, u"no gateway is named \"megafon\""_s);
+    row("unknown gateway", {u"mts"_s, u"megafon"_s},
+        u"no gateway is named \"megafon\"; the gateways are mts, beeline, megafon-moscow, "
+        u"megafon-centre, megafon-northwest, megafon-caucasus, megafon-volga, megafon-ural, "
+        u"megafon-siberia, megafon-fareast, tele2"_s);
     row("unknown option", {u"--bogus"_s}, u"bogus"_s);
     row("timeout 0", {u"--timeout"_s, u"0"_s}, u"--timeout takes whole seconds"_s);
     row("timeout not a number", {u"--timeout"_s, u"5s"_s}, u"--timeout takes whole seconds"_s);

@@ -31,16 +31,16 @@ const std::map<QString, std::pair<QString, QString>> programPhrases{
      {u"Сообщение было успешно отправлено"_s, u"код не совпадает с указанным на картинке"_s}},
     {u"beeline"_s,
      {u"заявка на отправку SMS-сообщения принята"_s, u"Неверно указан код подтверждения"_s}},
-    {u"megafon0"_s, {u"Проверить статус"_s, u"неправильно ввели код подтверждения"_s}},
-    {u"megafon1"_s, {u"Результат отправки сообщения"_s, u"вы ввели неверное число"_s}},
-    {u"megafon2"_s, {u"Ваше сообщение будет доставлено"_s, u"Код введен неверно"_s}},
-    {u"megafon3"_s, {u"Ваше сообщение отправлено"_s, u"Неверный код"_s}},
-    {u"megafon4"_s,
+    {u"megafon-moscow"_s, {u"Проверить статус"_s, u"неправильно ввели код подтверждения"_s}},
+    {u"megafon-centre"_s, {u"Результат отправки сообщения"_s, u"вы ввели неверное число"_s}},
+    {u"megafon-northwest"_s, {u"Ваше сообщение будет доставлено"_s, u"Код введен неверно"_s}},
+    {u"megafon-caucasus"_s, {u"Ваше сообщение отправлено"_s, u"Неверный код"_s}},
+    {u"megafon-volga"_s,
      {u"сообщение поставлено в очередь на отправку"_s,
       u"число не совпадает с числом на изображении"_s}},
-    {u"megafon5"_s, {u"Сообщение отправлено"_s, u"Неверный код картинки"_s}},
-    {u"megafon6"_s, {u"принято к отправке"_s, u"ввели некорректный защитный код"_s}},
-    {u"megafon7"_s, {u"сообщение помещено в очередь"_s, u"Неверный код подтверждения"_s}},
+    {u"megafon-ural"_s, {u"Сообщение отправлено"_s, u"Неверный код картинки"_s}},
+    {u"megafon-siberia"_s, {u"принято к отправке"_s, u"ввели некорректный защитный код"_s}},
+    {u"megafon-fareast"_s, {u"сообщение помещено в очередь"_s, u"Неверный код подтверждения"_s}},
     {u"tele2"_s, {u"принято к отправке"_s, u"неверный код"_s}},
 };
 
@@ -313,9 +313,9 @@ void TestGatesim::submission_otherAnswersOnRequest_data()
     QTest::newRow("beeline switch 1")
         << u"beeline"_s << u"beeline:1"_s << u"9031234567"_s
         << u"повторите отправку сообщения через минуту"_s << u"error1"_s;
-    QTest::newRow("centre number 1") << u"megafon1"_s << QString() << u"+79200000001"_s
+    QTest::newRow("centre number 1") << u"megafon-centre"_s << QString() << u"+79200000001"_s
                                      << u"на этот номер нельзя отослать SMS"_s << u"error1"_s;
-    QTest::newRow("volga switch 2") << u"megafon4"_s << u"megafon4:2"_s << u"21234567"_s
+    QTest::newRow("volga switch 2") << u"megafon-volga"_s << u"megafon-volga:2"_s << u"21234567"_s
                                     << u"с одного IP-адреса"_s << u"error2"_s;
     QTest::newRow("tele2 number 1")
         << u"tele2"_s << QString() << u"0000001"_s
@@ -355,7 +355,7 @@ void TestGatesim::submission_otherAnswersOnRequest()
 
 void TestGatesim::submitNever_recordsButNeverAnswers()
 {
-    const GatewaySite& site = *siteForId(u"megafon6"_s);
+    const GatewaySite& site = *siteForId(u"megafon-siberia"_s);
     QCOMPARE(control(u"/control/set?submit_never=1"_s)->status, 200);
     const httplib::Result held =
         post(site, formBody(site, u"1234567"_s, u"Privet"_s, u"1234"_s), {}, 1);
@@ -369,7 +369,7 @@ void TestGatesim::submitNever_recordsButNeverAnswers()
 
 void TestGatesim::submitDelay_answersLate()
 {
-    const GatewaySite& site = *siteForId(u"megafon7"_s);
+    const GatewaySite& site = *siteForId(u"megafon-fareast"_s);
     QCOMPARE(control(u"/control/set?submit_delay_ms=300"_s)->status, 200);
     QElapsedTimer timer;
     timer.start();
@@ -416,14 +416,14 @@ void TestGatesim::refusedHost_closesConnection()
 
 void TestGatesim::framed_addsFramesAndKeepsForm()
 {
-    QCOMPARE(control(u"/control/set?framed=megafon3"_s)->status, 200);
-    const Gateway& framed = siteForId(u"megafon3"_s)->gateway();
+    QCOMPARE(control(u"/control/set?framed=megafon-caucasus"_s)->status, 200);
+    const Gateway& framed = siteForId(u"megafon-caucasus"_s)->gateway();
     const httplib::Result page = get(framed.startPage());
     QVERIFY(page);
     const QString html = pageText(*page);
     QCOMPARE(html.count(u"<iframe "_s), 2);
     QVERIFY(html.indexOf(u"<iframe "_s) > html.indexOf(u"</form>"_s));
-    QVERIFY(html.contains(QString::fromUtf16(siteForId(u"megafon3"_s)->captchaSrc)));
+    QVERIFY(html.contains(QString::fromUtf16(siteForId(u"megafon-caucasus"_s)->captchaSrc)));
     static const QRegularExpression frameSource(u"<iframe src=\"([^\"]*)\""_s);
     for (const QRegularExpressionMatch& match : frameSource.globalMatch(html)) {
         const httplib::Result frame =
@@ -431,7 +431,7 @@ void TestGatesim::framed_addsFramesAndKeepsForm()
         QVERIFY(frame);
         QCOMPARE(frame->status, 200);
     }
-    const httplib::Result plain = get(siteForId(u"megafon7"_s)->gateway().startPage());
+    const httplib::Result plain = get(siteForId(u"megafon-fareast"_s)->gateway().startPage());
     QVERIFY(plain);
     QVERIFY(!pageText(*plain).contains(u"<iframe"_s));
 }
@@ -448,14 +448,14 @@ void TestGatesim::pageChange_changesThePageAsOperatorsDid_data()
     QTest::addColumn<QString>("followHas");
 
     QTest::newRow("renamed: the code field's class")
-        << u"megafon4"_s << u"renamed"_s << 200 << u"class=\"InputText\" name=\"code\""_s
+        << u"megafon-volga"_s << u"renamed"_s << 200 << u"class=\"InputText\" name=\"code\""_s
         << u"<input class=\"captcha\" type=\"text\" name=\"code\""_s << QString() << QString()
         << QString();
     QTest::newRow("removed: the phone field")
-        << u"megafon6"_s << u"removed"_s << 200 << u"name=\"phone\""_s
+        << u"megafon-siberia"_s << u"removed"_s << 200 << u"name=\"phone\""_s
         << u"<textarea name=\"text\""_s << QString() << QString() << QString();
     QTest::newRow("inframe: the form in a frame")
-        << u"megafon2"_s << u"inframe"_s << 200 << u"<textarea"_s
+        << u"megafon-northwest"_s << u"inframe"_s << 200 << u"<textarea"_s
         << u"<iframe src=\"/frames/form.html\""_s << u"/frames/form.html"_s << u"text/html"_s
         << u"<textarea name=\"msg\""_s;
     QTest::newRow("captcha: another address")
@@ -463,7 +463,7 @@ void TestGatesim::pageChange_changesThePageAsOperatorsDid_data()
         << u"<img src=\"/pictures/code.png\""_s << u"/pictures/code.png"_s << u"image/png"_s
         << QString();
     QTest::newRow("redirect: to a notice")
-        << u"megafon5"_s << u"redirect"_s << 302 << u"<form"_s << u"/moved/"_s << u"/moved/"_s
+        << u"megafon-ural"_s << u"redirect"_s << 302 << u"<form"_s << u"/moved/"_s << u"/moved/"_s
         << u"text/html"_s << u"перенесена"_s;
 }
 
@@ -512,10 +512,10 @@ void TestGatesim::pageChange_changesThePageAsOperatorsDid()
 
 void TestGatesim::pageChange_offPutsPagesBack()
 {
-    QCOMPARE(control(u"/control/set?change=megafon4:renamed,tele2:captcha"_s)->status, 200);
-    QCOMPARE(control(u"/control/set?change=megafon4:off"_s)->status, 200);
+    QCOMPARE(control(u"/control/set?change=megafon-volga:renamed,tele2:captcha"_s)->status, 200);
+    QCOMPARE(control(u"/control/set?change=megafon-volga:off"_s)->status, 200);
     QCOMPARE(state()[u"switches"][u"change"].toObject(), (QJsonObject{{u"tele2"_s, u"captcha"_s}}));
-    QVERIFY(pageText(*get(siteForId(u"megafon4"_s)->gateway().startPage()))
+    QVERIFY(pageText(*get(siteForId(u"megafon-volga"_s)->gateway().startPage()))
                 .contains(u"class=\"InputText\" name=\"code\""_s));
     QCOMPARE(control(u"/control/set?change=off"_s)->status, 200);
     QVERIFY(state()[u"switches"][u"change"].toObject().isEmpty());
@@ -595,6 +595,20 @@ void TestGatesim::control_rejectsBadSwitchesWhole()
     QCOMPARE(control(u"/control/set?bogus=1"_s)->status, 400);
     QCOMPARE(control(u"/control/set?error=mts:x"_s)->status, 400);
     QCOMPARE(state()[u"switches"][u"submit_delay_ms"].toInt(), 0);
+
+    // A name no gateway has: refused with the names there are, on the command line too.
+    const QString names =
+        u"(the gateways are mts, beeline, megafon-moscow, megafon-centre, megafon-northwest, "
+        u"megafon-caucasus, megafon-volga, megafon-ural, megafon-siberia, megafon-fareast, "
+        u"tele2)"_s;
+    QCOMPARE(QJsonDocument::fromJson(QByteArray::fromStdString(bad->body))[u"error"].toString(),
+             u"unknown gateway \"nosuch\" "_s + names);
+    QProcess started;
+    started.start(QStringLiteral(ZOVRIK_GATESIM), {u"--change"_s, u"megafon4:renamed"_s});
+    QVERIFY(started.waitForFinished());
+    QCOMPARE(started.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(started.readAllStandardError()),
+             u"zovrik-gatesim: unknown gateway \"megafon4\" "_s + names + u'\n');
 }
 
 void TestGatesim::unknownHost_badGateway()
