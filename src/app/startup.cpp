@@ -1,17 +1,59 @@
 #include "app/startup.h"
 
 #include "app/notice.h"
+#include "browser/enginesandbox.h"
 #include "platform/hive.h"
 #include "rules/definitions.h"
+#include "rules/product.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 using namespace Qt::StringLiterals;
+
+std::optional<int> answerInformationRequest(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs("Usage: zovrik [--help | --version]\n"
+                       "Sends free text messages to Russian mobile phones through the operators' "
+                       "web pages.\nIt takes no other arguments; it needs a display.\n\n"
+                       "Environment:\n"
+                       "  ZOVRIK_HIVE                  the settings file to use instead of\n"
+                       "                               ~/.config/Orvanta/ZVRK/hive.sqlite\n"
+                       "  QTWEBENGINE_DISABLE_SANDBOX  set to 1 to run as root, which turns the "
+                       "browser\n"
+                       "                               engine's sandbox off\n"
+                       "  QT_QPA_PLATFORM              the display system (xcb, wayland, ...)\n",
+                       stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs(qPrintable(Product::versionLine(u"zovrik"_s) + u'\n'), stdout);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+void tellEngineRefusal()
+{
+    std::fputs(qPrintable(engineRefusal(u"zovrik"_s) + u'\n'), stderr);
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen"_s || platform == u"minimal"_s)
+        return;
+    showNotice(u"Zovrik не запускается от имени root, пока у встроенного браузера включена "
+               u"песочница. Запустите Zovrik от своего пользователя или задайте "
+               u"QTWEBENGINE_DISABLE_SANDBOX=1, зная, что это отключает песочницу, которая не "
+               u"пускает веб-страницы к остальной системе."_s);
+}
 
 bool openSettingsHive(const QString& path)
 {

@@ -1,7 +1,17 @@
 #pragma once
 
+#include <optional>
+
 class QString;
 class QWidget;
+
+// --help and --version among the arguments: the answer printed on standard output, and the exit
+// status; none for any other command line, which the program ignores.
+std::optional<int> answerInformationRequest(int argc, char* argv[]);
+
+// Says that the browser engine will not start as root with its sandbox on, and what to do: a line
+// on standard error, and a message box where there is a screen to show it on.
+void tellEngineRefusal();
 
 // Opens the settings hive at path as the process-wide one. A broken hive file the hive had to
 // move aside is told to the user once, here. False, after telling the user why, when no hive

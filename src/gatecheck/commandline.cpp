@@ -52,6 +52,7 @@ struct Options
                               u"the attributes the check expects from then on."_s,
                               u"file"_s};
     QCommandLineOption help{QStringList{u"h"_s, u"help"_s}, u"Show this help."_s};
+    QCommandLineOption version{u"version"_s, u"Show the version."_s};
 
     void addTo(QCommandLineParser& parser) const
     {
@@ -62,8 +63,8 @@ struct Options
         parser.addPositionalArgument(
             u"gateway"_s, u"Gateways to check, by the names --list shows; all when none."_s,
             u"[gateway...]"_s);
-        for (const QCommandLineOption* option :
-             {&list, &json, &timeout, &proxy, &proxyUser, &dump, &definitions, &record, &help})
+        for (const QCommandLineOption* option : {&list, &json, &timeout, &proxy, &proxyUser, &dump,
+                                                 &definitions, &record, &help, &version})
             parser.addOption(*option);
     }
 };
@@ -85,6 +86,10 @@ ParsedCommandLine readCommandLine(const QStringList& arguments,
     }
     if (parser.isSet(options.help)) {
         request.action = CheckRequest::Action::Help;
+        return parsed;
+    }
+    if (parser.isSet(options.version)) {
+        request.action = CheckRequest::Action::Version;
         return parsed;
     }
     if (parser.isSet(options.dump)) {
@@ -172,7 +177,8 @@ QString helpText()
            u"\nThe proxy is Zovrik's stored setting (settings file $ZOVRIK_HIVE or the user's "
            u"own), unless --proxy is given.\n"
            u"Exit status: 0 when every gateway checked fits, 1 when one does not, 2 for a usage "
-           u"or set-up error.\n"_s;
+           u"or set-up error, 3 when the browser engine cannot start (as root with its sandbox "
+           u"on).\n"_s;
 }
 
 QString gatewayList()

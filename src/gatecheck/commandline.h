@@ -14,7 +14,7 @@ struct Gateway;
 // What the command line asks for.
 struct CheckRequest
 {
-    enum class Action { Check, List, Help, DumpDefinitions };
+    enum class Action { Check, List, Help, Version, DumpDefinitions };
     Action action = Action::Check;
     // --definitions or --record: the file whose gateways the check uses, merged with the built-in
     // ones; with --record the expectations found are written back into it.

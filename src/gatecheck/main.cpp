@@ -3,6 +3,7 @@
 
 #include "browser/browserprofile.h"
 #include "browser/embeddedwb.h"
+#include "browser/enginesandbox.h"
 #include "browser/gatewaycontrols.h"
 #include "browser/proxyuse.h"
 #include "gatecheck/commandline.h"
@@ -10,6 +11,7 @@
 #include "gatecheck/gatewaycheck.h"
 #include "platform/hive.h"
 #include "rules/definitions.h"
+#include "rules/product.h"
 #include "rules/proxypassword.h"
 
 #include <QApplication>
@@ -18,8 +20,6 @@
 
 #include <cstdio>
 #include <exception>
-
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -64,13 +64,6 @@ std::optional<ProxyChoice> storedProxy(QString* error)
     }
 }
 
-// Chromium refuses to start as root with its sandbox on, and ends the whole process when it does.
-bool engineCanStart()
-{
-    return geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") ||
-           qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(u"--no-sandbox"_s);
-}
-
 std::optional<QString> environmentText(const char* name)
 {
     if (!qEnvironmentVariableIsSet(name))
@@ -87,6 +80,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"zovrik-gatecheck"_s);
+    QCoreApplication::setApplicationVersion(Product::versionText());
 
     const ParsedCommandLine command =
         readCommandLine(QCoreApplication::arguments(), environmentText(ProxyPasswordVariable));
@@ -99,6 +93,10 @@ int main(int argc, char* argv[])
         print(stdout, helpText());
         return AllFit;
     }
+    if (request.action == CheckRequest::Action::Version) {
+        print(stdout, Product::versionLine(QCoreApplication::applicationName()) + u'\n');
+        return AllFit;
+    }
     if (request.action == CheckRequest::Action::DumpDefinitions) {
         const QByteArray dump = writeDefinitions(builtInGateways(), {});
         std::fwrite(dump.constData(), 1, size_t(dump.size()), stdout);
@@ -109,9 +107,10 @@ int main(int argc, char* argv[])
         return AllFit;
     }
 
-    if (!engineCanStart())
-        return setUpError(u"the browser engine does not run as root with its sandbox on: run the "
-                          u"check as an ordinary user, or set QTWEBENGINE_DISABLE_SANDBOX=1"_s);
+    if (engineRefusesToStart()) {
+        print(stderr, engineRefusal(QCoreApplication::applicationName()) + u'\n');
+        return EngineRefusedExit;
+    }
     QString error;
     const std::optional<ProxyChoice> proxy = request.proxy ? request.proxy : storedProxy(&error);
     if (!proxy)

@@ -2,6 +2,7 @@
 // tests and demonstrations. Prints the port it listens on as its first line.
 
 #include "gatesim/server.h"
+#include "rules/product.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zovrik-gatesim"));
+    QCoreApplication::setApplicationVersion(Product::versionText());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -29,6 +31,7 @@ int main(int argc, char* argv[])
         "site.\n"
         "Prints \"zovrik-gatesim listening on port N\"; http://127.0.0.1:N/ tells the rest."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Port to listen on, 0 for any."),
                                   QStringLiteral("N"), QStringLiteral("0"));

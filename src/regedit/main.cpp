@@ -4,8 +4,10 @@
 #include "platform/codepage.h"
 #include "platform/hive.h"
 #include "platform/regfile.h"
+#include "rules/product.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstdio>
@@ -28,15 +30,18 @@ int fail(const QString& message)
     return Failed;
 }
 
-int usage()
+// Asked for, on standard output; after a wrong command line, on standard error.
+int usage(bool asked = false)
 {
-    print(stderr, u"usage: zovrik-regedit /ea FILE KEY   export KEY with its subkeys to FILE "
-                  u"(REGEDIT4)\n"
-                  u"       zovrik-regedit -s FILE        merge FILE into the registry\n"
-                  u"       zovrik-regedit query KEY      show the values of KEY\n"
-                  u"KEY is HKEY_CURRENT_USER\\... (or HKCU\\...); the registry is the hive "
-                  u"file $ZOVRIK_HIVE when it is set.\n"_s);
-    return BadUsage;
+    print(asked ? stdout : stderr,
+          u"usage: zovrik-regedit /ea FILE KEY   export KEY with its subkeys to FILE "
+          u"(REGEDIT4)\n"
+          u"       zovrik-regedit -s FILE        merge FILE into the registry\n"
+          u"       zovrik-regedit query KEY      show the values of KEY\n"
+          u"       zovrik-regedit --help | --version\n"
+          u"KEY is HKEY_CURRENT_USER\\... (or HKCU\\...); the registry is the hive "
+          u"file $ZOVRIK_HIVE when it is set.\n"_s);
+    return asked ? Ok : BadUsage;
 }
 
 bool isSwitch(const QString& arg, QLatin1StringView name)
@@ -171,6 +176,12 @@ int importFile(Hive& hive, const QString& file)
 
 int run(const QStringList& args)
 {
+    if (args == QStringList{u"--help"_s})
+        return usage(true);
+    if (args == QStringList{u"--version"_s}) {
+        print(stdout, Product::versionLine(u"zovrik-regedit"_s) + u'\n');
+        return Ok;
+    }
     const bool isExport = args.size() == 3 && isSwitch(args[0], "ea"_L1);
     const bool isImport = args.size() == 2 && isSwitch(args[0], "s"_L1);
     const bool isQuery = args.size() == 2 && args[0].compare(u"query"_s, Qt::CaseInsensitive) == 0;
@@ -183,6 +194,10 @@ int run(const QStringList& args)
             return fail(u"not a key under HKEY_CURRENT_USER: %1"_s.arg(args.back()));
     }
 
+    // Reading makes no settings file where there is none; a merge starts one.
+    if (!isImport && !QFileInfo::exists(Hive::defaultPath()))
+        return fail(u"there is no settings file %1 yet: Zovrik starts one when it first runs, "
+                    u"and so does zovrik-regedit -s"_s.arg(Hive::defaultPath()));
     Hive hive(Hive::defaultPath());
     if (!hive.movedAsideTo().isEmpty())
         print(stderr, u"zovrik-regedit: the hive file was broken; it was moved to %1 and a new "

@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "book/bookwindow.h"
 #include "book/editwindow.h"
+#include "browser/enginesandbox.h"
 #include "extras/aboutwindow.h"
 #include "platform/hive.h"
 #include "platform/onecopy.h"
@@ -16,10 +17,18 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[])
 {
+    // Answered before anything else, without a window or a display; other arguments are ignored.
+    if (const std::optional<int> answered = answerInformationRequest(argc, argv))
+        return *answered;
+
     // The browser engine shares its drawing contexts with the widgets; it must be said first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     QGuiApplication::setApplicationDisplayName(u"Zovrik"_s);
+    if (engineRefusesToStart()) {
+        tellEngineRefusal();
+        return EngineRefusedExit;
+    }
 
     // Created once, in this order, and kept for the whole run. The main window's creation
     // installs the error handler, so an error from here on restarts the program like one from

@@ -71,7 +71,7 @@ private slots:
     void proxy_storedOrGiven();
     void usageAndSetUpErrors_data();
     void usageAndSetUpErrors();
-    void asRootWithTheSandboxOn_setUpError();
+    void asRootWithTheSandboxOn_refused();
     void list_namesEveryGateway();
 
 private:
@@ -422,7 +422,8 @@ void GateCheckTest::usageAndSetUpErrors()
     QCOMPARE(m_simulator.state()[u"requests"].toArray().size(), 0);
 }
 
-void GateCheckTest::asRootWithTheSandboxOn_setUpError()
+// The engine's refusal has a status of its own, and nothing goes out.
+void GateCheckTest::asRootWithTheSandboxOn_refused()
 {
     if (geteuid() != 0)
         QSKIP("only root meets the engine's refusal");
@@ -430,8 +431,9 @@ void GateCheckTest::asRootWithTheSandboxOn_setUpError()
     environment.remove(u"QTWEBENGINE_DISABLE_SANDBOX"_s);
     environment.remove(u"QTWEBENGINE_CHROMIUM_FLAGS"_s);
     const Run result = run(viaSimulator() << u"mts"_s, environment);
-    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.exitCode, 3);
     QVERIFY2(result.err.contains(u"QTWEBENGINE_DISABLE_SANDBOX=1"_s), qPrintable(result.err));
+    QCOMPARE(m_simulator.state()[u"requests"].toArray().size(), 0);
 }
 
 void GateCheckTest::list_namesEveryGateway()

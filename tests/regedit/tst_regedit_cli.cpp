@@ -46,6 +46,7 @@ private slots:
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
     void exportOfMissingKeyWritesNothing();
+    void readingMakesNoSettingsFile();
     void badArguments_data();
     void badArguments();
 
@@ -186,11 +187,29 @@ void TestRegeditCli::exportOfMissingKeyWritesNothing()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("kept");
     }
+    Hive(m_hive).createKey(u"Software\\Orvanta"_s); // a settings file without that key
     const Run run = regedit({u"/ea"_s, out, u"HKEY_CURRENT_USER\\Software\\Nothing"_s});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, u"zovrik-regedit: key not found: HKEY_CURRENT_USER\\Software\\Nothing; "
                       u"no file was written\n"_s);
     QCOMPARE(readAll(out), QByteArray("kept"));
+}
+
+// A new account: a query or an export says there is no settings file, and leaves none behind.
+void TestRegeditCli::readingMakesNoSettingsFile()
+{
+    const QString said = u"zovrik-regedit: there is no settings file %1 yet: Zovrik starts one "
+                         u"when it first runs, and so does zovrik-regedit -s\n"_s.arg(m_hive);
+    for (const QStringList& args :
+         {QStringList{u"query"_s, u"HKCU\\Software\\Orvanta\\ZVRK"_s},
+          QStringList{u"/ea"_s, m_dir->filePath(u"book.zvrk"_s),
+                      u"HKEY_CURRENT_USER\\Software\\Orvanta\\ZVRK\\BOOK"_s}}) {
+        const Run run = regedit(args);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, said);
+        QVERIFY(!QFile::exists(m_hive));
+        QVERIFY(!QFile::exists(m_dir->filePath(u"book.zvrk"_s)));
+    }
 }
 
 void TestRegeditCli::badArguments_data()
