@@ -13,6 +13,8 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -124,6 +126,7 @@ void TEmbeddedWB::Navigate(const QString& url)
     BrowserPage* page = ensurePage();
     ++m_loadRequest;
     m_errorPage = ErrorPage::None;
+    m_lastLoadError = 0;
     expectNavigation(NavigateGraceMs);
     // An address without a scheme ("www.host.ru/page") is read as an address bar reads it.
     QUrl address(url);
@@ -134,6 +137,14 @@ void TEmbeddedWB::Navigate(const QString& url)
         page->load(address);
     else
         showErrorPage(errorPageHtml()); // the engine would silently refuse to go there at all
+}
+
+bool TEmbeddedWB::isProxyError(int loadError)
+{
+    // Chromium's net errors: a proxy that refuses the connection or cannot be reached, one whose
+    // tunnel or login failed, and the proxy's own 407.
+    constexpr int proxyErrors[] = {-130, -111, -115, -127, -131, -136, 407};
+    return std::ranges::find(proxyErrors, loadError) != std::end(proxyErrors);
 }
 
 void TEmbeddedWB::Stop()
@@ -212,6 +223,7 @@ void TEmbeddedWB::onLoadingChanged(const QWebEngineLoadingInfo& info)
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
         (info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain || proxyRefused)) {
         if (!wasErrorPage && info.errorCode() != ErrAborted) {
+            m_lastLoadError = info.errorCode();
             if (m_options.errorDocument)
                 showErrorPage(errorPageHtml());
             else if (proxyRefused) // the engine shows the proxy's page; no page is what is meant

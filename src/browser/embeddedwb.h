@@ -140,6 +140,12 @@ public:
 
     void setScriptTimeout(int ms) { m_scriptTimeoutMs = ms; }
 
+    // Why the last navigation brought no page: the engine's network error code (negative), the
+    // proxy's HTTP status (407) or 0 when it did not fail that way.
+    int lastLoadError() const { return m_lastLoadError; }
+    // The engine's codes for a proxy that cannot be reached or will not carry the request.
+    static bool isProxyError(int loadError);
+
     // What the control answers when the proxy asks it to authenticate: these credentials, or a
     // refusal when `user` is empty. Holds for every later request of the control.
     void setProxyCredentials(const QString& user, const QString& password);
@@ -189,6 +195,7 @@ private:
     bool m_idlePosted = false;
     ErrorPage m_errorPage = ErrorPage::None;
     quint64 m_loadRequest = 0; // counts Navigate and Stop calls
+    int m_lastLoadError = 0;
     bool m_documentSeen = false;
     bool m_topCompleteSeen = false;
     QList<std::function<void()>> m_heldEvents;

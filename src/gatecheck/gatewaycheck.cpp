@@ -51,9 +51,23 @@ private:
 } // namespace
 
 GatewayCheck::GatewayCheck(TEmbeddedWB& browser, TEmbeddedWB& captchaPane,
-                           std::chrono::seconds limit)
-    : m_browser(browser), m_pane(captchaPane), m_limit(limit)
+                           std::chrono::seconds limit, const QString& proxy)
+    : m_browser(browser), m_pane(captchaPane), m_limit(limit), m_proxy(proxy)
 {
+}
+
+// The proxy's fault told apart from the gateway's, as the engine's error code tells it.
+QString GatewayCheck::unreachedPage(int loadError) const
+{
+    const QString code = u" (the browser's error %1)"_s.arg(loadError);
+    if (m_proxy.isEmpty())
+        return u"page not reached: the gateway did not answer"_s + code;
+    if (TEmbeddedWB::isProxyError(loadError))
+        return u"page not reached: the proxy %1 cannot be reached or refused the request"_s.arg(
+                   m_proxy) +
+               code;
+    return u"page not reached: the gateway did not answer through the proxy %1"_s.arg(m_proxy) +
+           code;
 }
 
 GatewayReport GatewayCheck::check(const Gateway& gateway)
@@ -123,8 +137,8 @@ bool GatewayCheck::loadPage(GatewayReport& report, const QDeadlineTimer& deadlin
     try {
         page.errorPage = m_browser.pageText().contains(TEmbeddedWB::ErrorPageText);
         if (page.errorPage) {
-            fail(report, CheckStage::Page,
-                 u"page not reached: the browser showed its error page"_s);
+            page.loadError = m_browser.lastLoadError();
+            fail(report, CheckStage::Page, unreachedPage(page.loadError));
             return false;
         }
         page.frames = m_browser.frameCount();

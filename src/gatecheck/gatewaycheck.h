@@ -3,6 +3,7 @@
 #include "gatecheck/gatewayreport.h"
 
 #include <QDeadlineTimer>
+#include <QString>
 
 #include <chrono>
 #include <functional>
@@ -19,7 +20,9 @@ struct Recipe;
 class GatewayCheck
 {
 public:
-    GatewayCheck(TEmbeddedWB& browser, TEmbeddedWB& captchaPane, std::chrono::seconds limit);
+    // `proxy` names the proxy the controls go through ("host:port"), empty for none.
+    GatewayCheck(TEmbeddedWB& browser, TEmbeddedWB& captchaPane, std::chrono::seconds limit,
+                 const QString& proxy);
 
     GatewayReport check(const Gateway& gateway);
 
@@ -29,6 +32,7 @@ private:
     bool checkExpectations(GatewayReport& report, const Recipe& recipe);
     void loadCaptcha(GatewayReport& report, const QDeadlineTimer& deadline);
     static void fail(GatewayReport& report, CheckStage stage, const QString& failure);
+    QString unreachedPage(int loadError) const;
     // Runs the event loop until `done` holds, looking again whenever a control reports; false
     // when the deadline comes first.
     bool waitFor(const std::function<bool()>& done, const QDeadlineTimer& deadline);
@@ -36,4 +40,5 @@ private:
     TEmbeddedWB& m_browser;
     TEmbeddedWB& m_pane;
     std::chrono::seconds m_limit;
+    QString m_proxy;
 };

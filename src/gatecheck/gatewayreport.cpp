@@ -47,10 +47,10 @@ QString fieldKey(GatewayField field)
 
 QJsonObject pageJson(const PageOutcome& page)
 {
-    return {{u"loaded"_s, page.loaded}, {u"errorPage"_s, page.errorPage},
-            {u"url"_s, page.url},       {u"redirected"_s, page.redirected},
-            {u"frames"_s, page.frames}, {u"documents"_s, page.documents},
-            {u"ms"_s, double(page.ms)}};
+    return {{u"loaded"_s, page.loaded},         {u"errorPage"_s, page.errorPage},
+            {u"loadError"_s, page.loadError},   {u"url"_s, page.url},
+            {u"redirected"_s, page.redirected}, {u"frames"_s, page.frames},
+            {u"documents"_s, page.documents},   {u"ms"_s, double(page.ms)}};
 }
 
 QJsonObject stepJson(int number, const StepReport& step)

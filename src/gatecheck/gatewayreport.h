@@ -19,6 +19,7 @@ struct PageOutcome
 {
     bool loaded = false;     // within the limit
     bool errorPage = false;  // the browser's own page for an address that cannot be reached
+    int loadError = 0;       // why: the engine's network error code, or the proxy's 407
     QString url;             // where the page ended up
     bool redirected = false; // elsewhere than the start page
     int frames = 0;          // of the top document

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QUrl>
 
 #include <cstdio>
 #include <exception>
@@ -131,7 +132,11 @@ int main(int argc, char* argv[])
     window.show();
     useProxy(*proxy, {browser, captchaPane});
 
-    GatewayCheck check(*browser, *captchaPane, request.limit);
+    const QString proxyName = proxy->on
+                                  ? QUrl(u"http://"_s + proxy->host).host(QUrl::EncodeUnicode) +
+                                        u':' + QString::number(proxy->port)
+                                  : QString();
+    GatewayCheck check(*browser, *captchaPane, request.limit, proxyName);
     QList<GatewayReport> reports;
     for (const Gateway* gateway : request.gateways)
         reports.append(check.check(*gateway));

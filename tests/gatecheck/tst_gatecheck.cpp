@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +68,7 @@ private slots:
     void pageChanges_eachReportedAsTheFailureItIs();
     void silentGateway_failsAtTheLimitAndTheNextIsChecked();
     void recordedExpectations_catchAWrongField();
+    void proxyNotThere_namedAsTheFault();
     void proxy_storedOrGiven_data();
     void proxy_storedOrGiven();
     void usageAndSetUpErrors_data();
@@ -226,7 +228,9 @@ void GateCheckTest::pageChanges_eachReportedAsTheFailureItIs()
         mts.host()));
     const QString fromTop = u"the first TEXTAREA forward from the top of the page"_s;
     const std::map<QString, std::pair<QString, QString>> failures{
-        {u"mts"_s, {u"page"_s, u"page not reached: the browser showed its error page"_s}},
+        {u"mts"_s,
+         {u"page"_s, u"page not reached: the gateway did not answer through the proxy "
+                     u"127.0.0.1:%1 (the browser's error -324)"_s.arg(m_simulator.port())}},
         {u"megafon-volga"_s,
          {u"fields"_s, u"code field not found: step 4, the first INPUT of class inputtext "
                        u"forward from the message field"_s}},
@@ -336,12 +340,27 @@ void GateCheckTest::proxy_storedOrGiven_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("verdict");
 
+    const QString refused =
+        u"page not reached: the proxy 127.0.0.1:%1 cannot be reached or "
+        u"refused the request (the browser's error 407)"_s.arg(m_simulator.port());
     QTest::newRow("stored, with its login") << true << u"secret"_s << 0 << u"OK"_s;
-    QTest::newRow("stored, wrong password")
-        << true << u"guess"_s << 1 << u"page not reached: the browser showed its error page"_s;
+    QTest::newRow("stored, wrong password") << true << u"guess"_s << 1 << refused;
     QTest::newRow("given, password from the environment") << false << u"secret"_s << 0 << u"OK"_s;
-    QTest::newRow("given, wrong password")
-        << false << u"guess"_s << 1 << u"page not reached: the browser showed its error page"_s;
+    QTest::newRow("given, wrong password") << false << u"guess"_s << 1 << refused;
+}
+
+// Nothing listens where the proxy should be: the proxy is named, not the gateway.
+void GateCheckTest::proxyNotThere_namedAsTheFault()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const QString closed = u"127.0.0.1:%1"_s.arg(probe.serverPort());
+    probe.close();
+    const Run result = run({u"--json"_s, u"--proxy"_s, closed, u"mts"_s});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(gatewayReport(result, u"mts"_s)[u"verdict"].toString(),
+             u"page not reached: the proxy %1 cannot be reached or refused the request (the "
+             u"browser's error -130)"_s.arg(closed));
 }
 
 void GateCheckTest::proxy_storedOrGiven()

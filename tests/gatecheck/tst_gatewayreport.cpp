@@ -20,7 +20,7 @@ GatewayReport fitting()
 {
     GatewayReport report;
     report.gateway = &gateway(u"mts");
-    report.page = {true, false, gateway(u"mts").startPage(), false, 0, 1, 300};
+    report.page = {true, false, 0, gateway(u"mts").startPage(), false, 0, 1, 300};
     const Recipe& recipe = *findRecipe(Operator::Mts, -1);
     const int positions[] = {37, 35, 15, 41, 43};
     for (int i = 0; i < 5; ++i) {
@@ -40,7 +40,7 @@ GatewayReport failing()
 {
     GatewayReport report;
     report.gateway = &gateway(u"megafon-volga");
-    report.page = {true, false, gateway(u"megafon-volga").startPage(), false, 2, 3, 1000};
+    report.page = {true, false, 0, gateway(u"megafon-volga").startPage(), false, 2, 3, 1000};
     const Recipe& recipe = *findRecipe(Operator::Megafon, 4);
     const QString hostileClass = u"textfield\x1b[31m\nred"_s + QString(40, u'x');
     report.steps = {
