@@ -41,10 +41,11 @@ struct Document
     int skippedCount() const { return invalidLineCount + deletions + otherRoots; }
 };
 
-// Bounds of what is read; a file beyond them is refused whole. The biggest book the program
-// loads, 100,000 entries, is 300,003 values in about 10 MB.
+// Bounds of what is read; a file beyond them is refused whole. A big book, 10,000 entries, is
+// 30,003 values in under 1 MB. The keys and values bound the merge, which runs on the thread of
+// the book window: 100,000 of them take about a second there.
 constexpr qint64 maxFileSize = 64 * 1024 * 1024;
-constexpr qsizetype maxKeysAndValues = 400'000; // counted as in the Document
+constexpr qsizetype maxKeysAndValues = 100'000; // counted as in the Document
 
 // Why a file was refused whole.
 enum class Refusal {
