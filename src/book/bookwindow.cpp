@@ -14,6 +14,7 @@
 #include "widgets/accessibility.h"
 #include "widgets/arialfont.h"
 #include "widgets/dialogconventions.h"
+#include "widgets/offthread.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -244,14 +245,18 @@ void TfmBook::bDeleteClick()
     selectRow(rows == 0 ? -1 : std::min(row, rows - 1));
 }
 
-// Whatever the list holds that was not stored yet is replaced by the merged book.
+// Whatever the list holds that was not stored yet is replaced by the merged book. The file is
+// read away from this thread, so that the window keeps painting through the seconds a big one
+// takes; the merge, bounded by the reader, stays here with the hive.
 void TfmBook::bImportClick()
 {
     const QString fileName = m_prompts->fileToLoad(this);
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
         return;
     QString error;
-    if (ImportBook(fileName, &error)) {
+    std::optional<RegFile::Document> document;
+    runOffThread([&] { document = readBookFile(fileName, &error); });
+    if (document && mergeBookFile(*document, &error)) {
         FrozenList frozen(ui->MainList);
         showEntries(LoadBook());
         selectRow(ui->MainList->rowCount() > 0 ? 0 : -1);

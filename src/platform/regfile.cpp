@@ -131,14 +131,12 @@ MergeResult merge(Hive& hive, const QList<Section>& sections, const KeyFilter& a
     try {
         Hive::Transaction transaction(hive);
         for (const Section& section : sections) {
-            if ((accept && !accept(section.key)) || !hive.createKey(section.key)) {
+            // Only a key the hive refuses makes setValues() false (an error of the hive throws).
+            if ((accept && !accept(section.key)) || !hive.setValues(section.key, section.values)) {
                 if (!result.skippedKeys.contains(section.key, Qt::CaseInsensitive))
                     result.skippedKeys.append(section.key);
                 continue;
             }
-            // The key exists now, so only an error of the hive (thrown) can stop a value.
-            for (const RegValue& value : section.values)
-                hive.setValue(section.key, value.name, value.type, value.data);
             result.valuesWritten += int(section.values.size());
         }
         transaction.commit();

@@ -4,8 +4,9 @@
 
 #include "platform/codepage.h"
 #include "platform/regfile.h"
+#include "platform/regfile_text.h"
 
-#include <QFile>
+#include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -13,9 +14,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace RegFile {
 namespace {
-
-// Far beyond any exchange file; a bigger file is refused rather than read into memory.
-constexpr qint64 maxFileSize = 64 * 1024 * 1024;
 
 bool isBlank(QChar c)
 {
@@ -114,23 +112,6 @@ HexList readHexList(QStringView s, QByteArray* out)
     }
 }
 
-QList<QStringView> splitLines(QStringView text)
-{
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] != u'\r' && text[i] != u'\n')
-            continue;
-        lines.append(text.sliced(start, i - start));
-        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.sliced(start));
-    return lines;
-}
-
 class Parser
 {
 public:
@@ -138,12 +119,17 @@ public:
     // 1251, so stored strings come back byte for byte.
     explicit Parser(bool unicode) : m_unicode(unicode) {}
 
-    Document run(const QList<QStringView>& lines)
+    // Reads the lines after the header. Nothing when they hold more than maxKeysAndValues keys
+    // and values: the reading stops there.
+    std::optional<Document> run(TextLines& lines)
     {
-        for (qsizetype i = 1; i < lines.size(); ++i) // line 0 is the header
-            line(int(i) + 1, lines[i]);
+        QStringView s;
+        for (int lineNo = 2; !m_tooMany && lines.next(&s); ++lineNo)
+            line(lineNo, s);
         if (m_pending)
             finishHex();
+        if (m_tooMany)
+            return std::nullopt;
         return std::move(m_doc);
     }
 
@@ -156,7 +142,44 @@ private:
     }
     QByteArray bytesOf(QStringView raw) const { return m_unicode ? toCp1251(raw) : raw.toLatin1(); }
 
-    void invalid(int lineNo) { m_doc.invalidLines.append(lineNo); }
+    void invalid(int lineNo)
+    {
+        if (m_doc.invalidLines.size() < listedInvalidLines)
+            m_doc.invalidLines.append(lineNo);
+        ++m_doc.invalidLineCount;
+    }
+
+    void countKeyOrValue() { m_tooMany = ++m_keysAndValues > maxKeysAndValues; }
+
+    // A key named again takes its values to the section of its first naming.
+    void openSection(const QString& key)
+    {
+        const QString folded = Hive::foldName(key);
+        if (const auto found = m_sectionOf.constFind(folded); found != m_sectionOf.cend()) {
+            m_section = *found;
+            return;
+        }
+        m_section = m_doc.sections.size();
+        m_sectionOf.insert(folded, m_section);
+        m_doc.sections.append({key, {}});
+        countKeyOrValue();
+    }
+
+    // A name given again in the key replaces the type and data and keeps the place and spelling
+    // of its first line, as the hive replaces a value.
+    void addValue(RegValue value)
+    {
+        QList<RegValue>& values = m_doc.sections[m_section].values;
+        const std::pair<qsizetype, QString> name{m_section, Hive::foldName(value.name)};
+        if (const auto found = m_valueOf.constFind(name); found != m_valueOf.cend()) {
+            values[*found].type = value.type;
+            values[*found].data = std::move(value.data);
+            return;
+        }
+        m_valueOf.insert(name, values.size());
+        values.append(std::move(value));
+        countKeyOrValue();
+    }
 
     void line(int lineNo, QStringView s)
     {
@@ -185,7 +208,7 @@ private:
             ++m_doc.deletions;
             m_target = Target::Skipped;
         } else if (const auto key = keyUnderRoot(textOf(name))) {
-            m_doc.sections.append({*key, {}});
+            openSection(*key);
             m_target = Target::Section;
         } else {
             ++m_doc.otherRoots;
@@ -230,7 +253,7 @@ private:
         if (!readData(s, lineNo, &value))
             invalid(lineNo);
         else if (!m_pending)
-            m_doc.sections.last().values.append(value);
+            addValue(std::move(value));
     }
 
     // False when the data is not understood. Hex data continued on the next line is left in
@@ -312,7 +335,7 @@ private:
         const int lineNo = m_pending->lineNo;
         m_pending.reset();
         if (hexStringData(&value))
-            m_doc.sections.last().values.append(value);
+            addValue(std::move(value));
         else
             invalid(lineNo);
     }
@@ -355,72 +378,40 @@ private:
     const bool m_unicode;
     Document m_doc;
     Target m_target = Target::None;
+    qsizetype m_section = 0;               // where the values go while m_target is Section
+    QHash<QString, qsizetype> m_sectionOf; // by folded key
+    QHash<std::pair<qsizetype, QString>, qsizetype> m_valueOf; // by section and folded name
+    qsizetype m_keysAndValues = 0;
+    bool m_tooMany = false;
     std::optional<Pending> m_pending;
 };
 
-// The file's text: UTF-16LE after a byte order mark, else code page 1251 kept byte for byte.
-std::optional<QString> decode(QByteArrayView bytes, bool* unicode, QString* error)
-{
-    QString text;
-    *unicode = bytes.startsWith("\xFF\xFE");
-    if (*unicode) {
-        const QByteArrayView body = bytes.sliced(2);
-        if (body.size() % 2) {
-            *error = u"not a registry file: broken UTF-16 text"_s;
-            return std::nullopt;
-        }
-        QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::ConvertInitialBom);
-        text = decoder.decode(body);
-    } else {
-        text = QString::fromLatin1(bytes);
-    }
-    if (text.contains(QChar(0))) {
-        *error = u"not a registry file: binary data"_s;
-        return std::nullopt;
-    }
-    return text;
-}
-
 } // namespace
 
-std::optional<Document> parse(QByteArrayView bytes, QString* error)
+std::optional<Document> parse(QByteArrayView bytes, QString* error, Refusal* refusal)
 {
-    bool unicode = false;
-    const std::optional<QString> text = decode(bytes, &unicode, error);
-    if (!text)
+    const auto refuse = [&](Refusal why, const QString& message) {
+        *error = message;
+        if (refusal)
+            *refusal = why;
         return std::nullopt;
-    const QList<QStringView> lines = splitLines(*text);
+    };
+    QString notText;
+    std::optional<TextLines> lines = TextLines::open(bytes, &notText);
+    if (!lines)
+        return refuse(Refusal::NotRegistryFile, notText);
     // The editor allows blanks before the header, nothing else around it.
-    const QStringView header = lines.isEmpty() ? QStringView() : trimBlanksLeft(lines.front());
-    if (header != u"REGEDIT4" && header != u"Windows Registry Editor Version 5.00") {
-        *error = u"not a registry file: the first line is neither REGEDIT4 nor "
-                 u"Windows Registry Editor Version 5.00"_s;
-        return std::nullopt;
-    }
-    return Parser(unicode).run(lines);
-}
-
-std::optional<Document> readFile(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = u"cannot open %1: %2"_s.arg(path, file.errorString());
-        return std::nullopt;
-    }
-    if (file.size() > maxFileSize) {
-        *error = u"%1 is too large for a registry file"_s.arg(path);
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = u"cannot read %1: %2"_s.arg(path, file.errorString());
-        return std::nullopt;
-    }
-    QString why;
-    std::optional<Document> doc = parse(bytes, &why);
-    if (!doc)
-        *error = u"%1: %2"_s.arg(path, why);
-    return doc;
+    QStringView first;
+    const QStringView header = lines->next(&first) ? trimBlanksLeft(first) : QStringView();
+    if (header != u"REGEDIT4" && header != u"Windows Registry Editor Version 5.00")
+        return refuse(Refusal::NotRegistryFile,
+                      u"not a registry file: the first line is neither REGEDIT4 nor "
+                      u"Windows Registry Editor Version 5.00"_s);
+    std::optional<Document> document = Parser(lines->isUnicode()).run(*lines);
+    if (!document)
+        return refuse(Refusal::TooManyKeysAndValues,
+                      u"too many keys and values (more than %1)"_s.arg(maxKeysAndValues));
+    return document;
 }
 
 } // namespace RegFile

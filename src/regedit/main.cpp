@@ -152,12 +152,14 @@ int importFile(Hive& hive, const QString& file)
         return fail(result.error + u"; nothing was changed"_s);
 
     QStringList skipped;
-    if (!document->invalidLines.isEmpty()) {
+    if (document->invalidLineCount) {
         QStringList numbers;
         for (const int line : document->invalidLines)
             numbers.append(QString::number(line));
-        skipped.append(plural(numbers.size(), u"invalid line"_s, u"invalid lines"_s) + u" ("_s +
-                       numbers.join(u", "_s) + u')');
+        if (document->invalidLineCount > numbers.size())
+            numbers.append(u"..."_s);
+        skipped.append(plural(document->invalidLineCount, u"invalid line"_s, u"invalid lines"_s) +
+                       u" ("_s + numbers.join(u", "_s) + u')');
     }
     if (document->deletions)
         skipped.append(plural(document->deletions, u"deletion"_s, u"deletions"_s) +

@@ -7,6 +7,8 @@
 #include "rules/registry.h"
 #include "rules/textutil.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +36,23 @@ bool fail(QString* error, const QString& message)
 QString unreadable(const QString& reason)
 {
     return u"Не удалось прочитать файл телефонной книги: "_s + reason;
+}
+
+// The reader's reason in the user's words where it has them.
+QString refusalReason(RegFile::Refusal refusal, const QString& reason)
+{
+    const QLocale russian(QLocale::Russian);
+    switch (refusal) {
+    case RegFile::Refusal::NotRegularFile:
+        return u"это не обычный файл."_s;
+    case RegFile::Refusal::TooLarge:
+        return u"он больше %1 МБ."_s.arg(RegFile::maxFileSize / (1024 * 1024));
+    case RegFile::Refusal::TooManyKeysAndValues:
+        return u"в нём больше %1 разделов и значений."_s.arg(
+            russian.toString(qint64(RegFile::maxKeysAndValues)));
+    default:
+        return reason;
+    }
 }
 
 // Reads what the program reads from the key, so that values of the wrong type (an ItemsCount
@@ -80,25 +99,37 @@ bool ExportBook(const QString& fileName, QString* error)
 
 bool ImportBook(const QString& fileName, QString* error)
 {
+    const std::optional<RegFile::Document> document = readBookFile(fileName, error);
+    return document && mergeBookFile(*document, error);
+}
+
+std::optional<RegFile::Document> readBookFile(const QString& fileName, QString* error)
+{
     QString reason;
-    const std::optional<RegFile::Document> document = RegFile::readFile(fileName, &reason);
+    RegFile::Refusal refusal = RegFile::Refusal::None;
+    std::optional<RegFile::Document> document = RegFile::readFile(fileName, &reason, &refusal);
     if (!document)
-        return fail(error, unreadable(reason));
+        reason = refusalReason(refusal, reason);
     // The editor would merge the lines around a broken one; a damaged book file goes in whole
     // or not at all.
-    if (!document->invalidLines.isEmpty())
-        return fail(error,
-                    unreadable(u"ошибка в строке %1."_s.arg(document->invalidLines.first())));
-    if (std::ranges::none_of(document->sections, isBookKey, &RegFile::Section::key))
-        return fail(error,
-                    unreadable(u"в нём нет раздела [%1]."_s.arg(RegFile::fullKeyName(bookKey()))));
+    else if (!document->invalidLines.isEmpty())
+        reason = u"ошибка в строке %1."_s.arg(document->invalidLines.first());
+    else if (std::ranges::none_of(document->sections, isBookKey, &RegFile::Section::key))
+        reason = u"в нём нет раздела [%1]."_s.arg(RegFile::fullKeyName(bookKey()));
+    else
+        return document;
+    fail(error, unreadable(reason));
+    return std::nullopt;
+}
 
+bool mergeBookFile(const RegFile::Document& document, QString* error)
+{
     Hive& hive = Hive::current();
     try {
         Hive::Transaction transaction(hive);
         // Only the book key itself: proxy settings, the zone map, the book's subkeys (it has
         // none) and every other key a file may name are passed over.
-        const RegFile::MergeResult result = RegFile::merge(hive, document->sections, isBookKey);
+        const RegFile::MergeResult result = RegFile::merge(hive, document.sections, isBookKey);
         if (!result.ok)
             return fail(error, u"Не удалось загрузить телефонную книгу: "_s + result.error);
         try {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/regfile.h"
+
 #include <QString>
+
+#include <optional>
 
 // The book's exchange file: a REGEDIT4 export of the BOOK key, written and merged in-process.
 
@@ -20,3 +24,8 @@ bool ExportBook(const QString& fileName, QString* error);
 // user when the file cannot be read, has a line that is not understood, names no book key, or
 // would leave the book with values of a type the program cannot read; then nothing has changed.
 bool ImportBook(const QString& fileName, QString* error);
+
+// ImportBook() in its two steps. The first reads and checks the file and touches no hive, so it
+// may run on a thread of its own: a file near the size bound takes seconds.
+std::optional<RegFile::Document> readBookFile(const QString& fileName, QString* error);
+bool mergeBookFile(const RegFile::Document& document, QString* error);

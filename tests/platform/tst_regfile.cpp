@@ -1,6 +1,7 @@
 #include "cp1251.h"
 #include "platform/hive.h"
 #include "platform/regfile.h"
+#include "returnswithin.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <QtEndian>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -84,6 +86,34 @@ RegFile::Document parsed(const QByteArray& bytes)
     return document.value_or(RegFile::Document());
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What readFile() gave, taken on a thread of its own so that a reader stuck on a FIFO fails at
+// once.
+struct ReadOutcome
+{
+    bool read = false;
+    RegFile::Refusal refusal = RegFile::Refusal::None;
+    QString error;
+};
+
+ReadOutcome readOnItsOwn(const QString& path)
+{
+    using namespace std::chrono_literals;
+    const std::optional<ReadOutcome> outcome = returnsWithin(30s, [path] {
+        ReadOutcome result;
+        result.read = RegFile::readFile(path, &result.error, &result.refusal).has_value();
+        return result;
+    });
+    if (!outcome)
+        qWarning("the reader of %s is stuck", qPrintable(path));
+    return outcome.value_or(ReadOutcome{false, RegFile::Refusal::None, u"stuck"_s});
+}
+
 } // namespace
 
 class TestRegFile : public QObject
@@ -91,6 +121,7 @@ class TestRegFile : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void exportMatchesWindowsEditor();
@@ -110,11 +141,26 @@ private slots:
     void mergeReplacesNamedValuesOnly();
     void mergeFilterAndInvalidKeys();
     void failedMergeChangesNothing();
+    void repeatedKeysAndNamesReadAsMerged();
+    void fileAtTheSizeBoundReadsIntoWhatItsLinesLeave();
+    void keysAndValuesBound_data();
+    void keysAndValuesBound();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
 
 private:
+    QTemporaryDir m_fifos; // a FIFO and a link to it
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
 };
+
+void TestRegFile::initTestCase()
+{
+    QVERIFY(m_fifos.isValid());
+    const QString fifo = m_fifos.filePath(u"book.zvrk"_s);
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(QFile::link(fifo, m_fifos.filePath(u"link.zvrk"_s)));
+}
 
 void TestRegFile::init()
 {
@@ -447,6 +493,134 @@ void TestRegFile::failedMergeChangesNothing()
     QVERIFY(!result.error.isEmpty());
     QCOMPARE(result.valuesWritten, 0);
     QCOMPARE(describe(hive), before);
+}
+
+// A key or a value name given again, in any case, lands where its first line put it, with the
+// data of its last line: what merging the lines one after the other leaves in the hive.
+void TestRegFile::repeatedKeysAndNamesReadAsMerged()
+{
+    const QByteArrayList sections{
+        "[HKEY_CURRENT_USER\\Software\\Test]\r\n\"Name\"=\"first\"\r\n\"other\"=dword:1\r\n"
+        "@=\"d1\"\r\n\"" +
+            cp(u"Имя") + "\"=\"a\"\r\n",
+        "[HKEY_CURRENT_USER\\Software\\Elsewhere]\r\n\"x\"=\"y\"\r\n",
+        "[hkey_current_user\\SOFTWARE\\test]\r\n\"NAME\"=hex:01,02\r\n@=\"d2\"\r\n\"" + cp(u"ИМЯ") +
+            "\"=\"b\"\r\n\"new\"=\"n\"\r\n",
+    };
+    const RegFile::Document document = parsed("REGEDIT4\r\n\r\n" + sections.join("\r\n"));
+    QCOMPARE(document.skippedCount(), 0);
+    QCOMPARE(describe(document.sections), (QStringList{
+                                              u"[Software\\Test]"_s,
+                                              u"Name 3 01 02"_s,
+                                              u"other 4 01 00 00 00"_s,
+                                              u" 1 64 32"_s,
+                                              u"Имя 1 62"_s,
+                                              u"new 1 6e"_s,
+                                              u"[Software\\Elsewhere]"_s,
+                                              u"x 1 79"_s,
+                                          }));
+
+    Hive oneByOne(m_path);
+    for (const QByteArray& section : sections)
+        QVERIFY(RegFile::merge(oneByOne, parsed("REGEDIT4\r\n\r\n" + section).sections).ok);
+    Hive whole(m_dir->filePath(u"whole.sqlite"_s));
+    QVERIFY(RegFile::merge(whole, document.sections).ok);
+    QCOMPARE(describe(whole), describe(oneByOne));
+}
+
+// The worst a file within the size bound can be: millions of short lines, here four kinds over
+// and over. They read into the two values they leave and a count of the lines not understood,
+// not into a record each. One byte more and the file is refused.
+void TestRegFile::fileAtTheSizeBoundReadsIntoWhatItsLinesLeave()
+{
+    const QByteArray head = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Test]\n";
+    const QByteArray lines = "@=hex:0\n\"n\"=dword:1\nnot understood\n\n";
+    const qsizetype repeats = (RegFile::maxFileSize - head.size()) / lines.size();
+    const QString path = m_dir->filePath(u"big.reg"_s);
+    {
+        QByteArray bytes = head + lines.repeated(repeats);
+        bytes += QByteArray(RegFile::maxFileSize - bytes.size(), '\n');
+        QVERIFY(writeFile(path, bytes));
+    }
+    QString error;
+    const std::optional<RegFile::Document> document = RegFile::readFile(path, &error);
+    QVERIFY2(document, qPrintable(error));
+    QCOMPARE(describe(document->sections),
+             (QStringList{u"[Software\\Test]"_s, u" 3 00"_s, u"n 4 01 00 00 00"_s}));
+    QCOMPARE(document->invalidLineCount, repeats);
+    QList<int> firstInvalid;
+    for (int i = 0; i < RegFile::listedInvalidLines; ++i)
+        firstInvalid.append(6 + 4 * i); // the third of the four lines, after three of the head
+    QCOMPARE(document->invalidLines, firstInvalid);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write("\n"), 1);
+    file.close();
+    const ReadOutcome tooLarge = readOnItsOwn(path);
+    QVERIFY(!tooLarge.read);
+    QCOMPARE(tooLarge.refusal, RegFile::Refusal::TooLarge);
+    QVERIFY2(tooLarge.error.contains(u"too large"_s), qPrintable(tooLarge.error));
+}
+
+void TestRegFile::keysAndValuesBound_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::addColumn<int>("values"); // in the first key, each on `times` lines
+    QTest::addColumn<int>("times");
+    QTest::addColumn<bool>("read");
+
+    const int bound = int(RegFile::maxKeysAndValues);
+    QTest::newRow("at the bound") << 1 << bound - 1 << 1 << true;
+    QTest::newRow("a value over") << 1 << bound << 1 << false;
+    QTest::newRow("a key over") << bound + 1 << 0 << 1 << false;
+    QTest::newRow("keys and values over") << bound / 2 << bound / 2 + 1 << 1 << false;
+    QTest::newRow("lines repeated count once") << 1 << bound - 1 << 3 << true;
+}
+
+void TestRegFile::keysAndValuesBound()
+{
+    QFETCH(int, keys);
+    QFETCH(int, values);
+    QFETCH(int, times);
+    QFETCH(bool, read);
+    QByteArray bytes = "REGEDIT4\r\n[HKEY_CURRENT_USER\\K0]\r\n";
+    for (int i = 0; i < values; ++i)
+        bytes += ("\"v" + QByteArray::number(i) + "\"=\"\"\r\n").repeated(times);
+    for (int i = 1; i < keys; ++i)
+        bytes += "[HKEY_CURRENT_USER\\K" + QByteArray::number(i) + "]\r\n";
+
+    QString error;
+    RegFile::Refusal refusal = RegFile::Refusal::None;
+    const std::optional<RegFile::Document> document = RegFile::parse(bytes, &error, &refusal);
+    QCOMPARE(bool(document), read);
+    if (read) {
+        QCOMPARE(document->sections.size(), keys);
+        QCOMPARE(document->sections[0].values.size(), values);
+        return;
+    }
+    QCOMPARE(refusal, RegFile::Refusal::TooManyKeysAndValues);
+    QCOMPARE(error, u"too many keys and values (more than %1)"_s.arg(RegFile::maxKeysAndValues));
+}
+
+// A FIFO waits for a writer and a device may never end: the reader refuses both, and a folder,
+// at once and without reading.
+void TestRegFile::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("FIFO") << m_fifos.filePath(u"book.zvrk"_s);
+    QTest::newRow("link to a FIFO") << m_fifos.filePath(u"link.zvrk"_s);
+    QTest::newRow("endless device") << u"/dev/zero"_s;
+    QTest::newRow("folder") << m_fifos.path();
+}
+
+void TestRegFile::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, path);
+    const ReadOutcome outcome = readOnItsOwn(path);
+    QVERIFY(!outcome.read);
+    QCOMPARE(outcome.refusal, RegFile::Refusal::NotRegularFile);
+    QCOMPARE(outcome.error, path + u" is not a regular file"_s);
 }
 
 QTEST_GUILESS_MAIN(TestRegFile)

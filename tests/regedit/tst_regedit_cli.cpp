@@ -3,10 +3,13 @@
 #include "platform/hive.h"
 #include "platform/regfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -45,6 +48,8 @@ private slots:
     void importWarnsAboutWhatItSkipped();
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
+    void fileThatIsNoRegularFileRefusedAtOnce_data();
+    void fileThatIsNoRegularFileRefusedAtOnce();
     void exportOfMissingKeyWritesNothing();
     void readingMakesNoSettingsFile();
     void badArguments_data();
@@ -177,6 +182,28 @@ void TestRegeditCli::unreadableFileChangesNothing()
                  run.err.endsWith(u"; nothing was changed\n"_s),
              qPrintable(run.err));
     QCOMPARE(snapshot(), before);
+}
+
+// A FIFO would wait for a writer and /dev/zero never ends: the merge refuses them unread.
+void TestRegeditCli::fileThatIsNoRegularFileRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("file"); // "fifo" is made in the test's folder
+    QTest::newRow("FIFO") << u"fifo"_s;
+    QTest::newRow("endless device") << u"/dev/zero"_s;
+    QTest::newRow("folder") << QDir::tempPath();
+}
+
+void TestRegeditCli::fileThatIsNoRegularFileRefusedAtOnce()
+{
+    QFETCH(QString, file);
+    if (file == u"fifo"_s) {
+        file = m_dir->filePath(u"book.zvrk"_s);
+        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    }
+    const Run run = regedit({u"-s"_s, file});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err,
+             u"zovrik-regedit: %1 is not a regular file; nothing was changed\n"_s.arg(file));
 }
 
 void TestRegeditCli::exportOfMissingKeyWritesNothing()

@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 #include "platform/hive.h"
 #include "platform/regfile.h"
+#include "returnswithin.h"
 #include "rules/bookstore.h"
 #include "rules/exchange.h"
 #include "rules/registry.h"
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -105,6 +108,7 @@ class TestExchange : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void fileName_data();
@@ -120,10 +124,34 @@ private slots:
     void fileNamingOtherKeysChangesOnlyBook();
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
+    void fileBeyondTheReadersBoundsChangesNothing_data();
+    void fileBeyondTheReadersBoundsChangesNothing();
 
 private:
+    QTemporaryDir m_bounds; // files beyond what the reader takes
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestExchange::initTestCase()
+{
+    QVERIFY(m_bounds.isValid());
+    QCOMPARE(mkfifo(QFile::encodeName(m_bounds.filePath(u"fifo.zvrk"_s)).constData(), 0600), 0);
+
+    const QByteArray head =
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Orvanta\\ZVRK\\BOOK]\r\n";
+    QFile large(m_bounds.filePath(u"large.zvrk"_s));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    QCOMPARE(large.write(head), head.size());
+    QVERIFY(large.resize(RegFile::maxFileSize + 1)); // the rest a hole of NULs
+    large.close();
+
+    QByteArray values = head;
+    for (qsizetype i = 0; i < RegFile::maxKeysAndValues; ++i)
+        values += "\"name" + QByteArray::number(i) + "\"=\"\"\r\n";
+    QFile many(m_bounds.filePath(u"many.zvrk"_s));
+    QVERIFY(many.open(QIODevice::WriteOnly));
+    QCOMPARE(many.write(values), values.size());
+}
 
 void TestExchange::init()
 {
@@ -357,6 +385,41 @@ void TestExchange::unreadableFileChangesNothing()
         QVERIFY2(error.startsWith(message), qPrintable(error));
         QVERIFY2(error.size() > message.size(), "no reason given");
     }
+    QCOMPARE(hiveLines(), before);
+}
+
+// Files the reader refuses whole, each told in the user's words: a FIFO, which would wait for a
+// writer, and /dev/zero, which never ends, at once and unread.
+void TestExchange::fileBeyondTheReadersBoundsChangesNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+
+    const QString notRegular = u"это не обычный файл."_s;
+    QTest::newRow("FIFO") << m_bounds.filePath(u"fifo.zvrk"_s) << notRegular;
+    QTest::newRow("endless device") << u"/dev/zero"_s << notRegular;
+    QTest::newRow("folder") << m_bounds.path() << notRegular;
+    QTest::newRow("over 64 MiB") << m_bounds.filePath(u"large.zvrk"_s) << u"он больше 64 МБ."_s;
+    QTest::newRow("too many values")
+        << m_bounds.filePath(u"many.zvrk"_s)
+        << u"в нём больше 100\u00A0000 разделов и значений."_s; // as Russian groups digits
+}
+
+void TestExchange::fileBeyondTheReadersBoundsChangesNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    storeOtherSettings();
+    storeExportedBook();
+    const QStringList before = hiveLines();
+
+    using namespace std::chrono_literals;
+    const std::optional<QString> error = returnsWithin(30s, [file] {
+        QString message;
+        return ImportBook(file, &message) ? QString() : message;
+    });
+    QVERIFY2(error, "the import is stuck");
+    QCOMPARE(*error, u"Не удалось прочитать файл телефонной книги: "_s + reason);
     QCOMPARE(hiveLines(), before);
 }
 
