@@ -1,6 +1,9 @@
 #pragma once
 
+#include "eventwait.h"
+
 #include <QApplication>
+#include <QComboBox>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -20,4 +23,29 @@ inline void strike(QStringView text)
         QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(c),
                             Qt::NoModifier);
     }
+}
+
+// Gives the control the focus; true once it has it.
+inline bool focusOn(QWidget* w)
+{
+    w->setFocus(Qt::OtherFocusReason);
+    return waitFor([w] { return QApplication::focusWidget() == w; });
+}
+
+// Chooses item `index` of the list with the arrow keys, the list focused first, as a user does.
+inline bool chooseWithArrows(QComboBox* list, int index)
+{
+    if (!focusOn(list))
+        return false;
+    for (int tries = list->count(); list->currentIndex() != index && tries > 0; --tries)
+        QTest::keyClick(list, list->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    return list->currentIndex() == index;
+}
+
+// Presses Tab in the focused control; true once the focus has moved on.
+inline bool pressTab()
+{
+    QWidget* from = QApplication::focusWidget();
+    QTest::keyClick(from, Qt::Key_Tab);
+    return waitFor([from] { return QApplication::focusWidget() != from; });
 }

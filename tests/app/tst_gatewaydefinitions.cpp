@@ -103,7 +103,6 @@ private:
         return m_window->findChild<T*>(name);
     }
     bool choose(const QString& list, int index);
-    bool pressTab();
     // Chooses the gateway as a user does, waits for its captcha, types the number, a message
     // and the picture's code, and sends; the status line's text and colour after.
     std::pair<QString, QColor> send(const Gateway& gateway, const QString& siteId,
@@ -179,20 +178,7 @@ QString GatewayDefinitionsTest::openWindow()
 
 bool GatewayDefinitionsTest::choose(const QString& name, int index)
 {
-    auto* list = control<QComboBox>(name);
-    list->setFocus(Qt::OtherFocusReason);
-    if (!waitFor([list] { return QApplication::focusWidget() == list; }))
-        return false;
-    for (int tries = list->count(); list->currentIndex() != index && tries > 0; --tries)
-        QTest::keyClick(list, list->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
-    return list->currentIndex() == index;
-}
-
-bool GatewayDefinitionsTest::pressTab()
-{
-    QWidget* from = QApplication::focusWidget();
-    QTest::keyClick(from, Qt::Key_Tab);
-    return waitFor([from] { return QApplication::focusWidget() != from; });
+    return chooseWithArrows(control<QComboBox>(name), index);
 }
 
 std::pair<QString, QColor>

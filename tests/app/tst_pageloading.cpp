@@ -85,11 +85,9 @@ private:
     TEmbeddedWB* pic() const { return control<TEmbeddedWB>(u"PIC"_s); }
     QLabel* status() const { return control<QLabel>(u"STATUS"_s); }
     QColor statusColour() const { return status()->palette().color(QPalette::WindowText); }
-    bool focusOn(QWidget* w);
     bool choose(const QString& list, int index);
     // Chooses the gateway in the lists and leaves them with Tab, as a user does.
     bool chooseAndLeave(int op, int region);
-    bool pressTab();
     // True once the captcha address is found and the pane has finished loading it.
     bool captchaShown() const;
     // Puts a page of the test's own into WB as if it came from the gateway's address.
@@ -157,28 +155,10 @@ void PageLoadingTest::openWindow(const QString& proxyUser, const QString& proxyP
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
-bool PageLoadingTest::focusOn(QWidget* w)
-{
-    w->setFocus(Qt::OtherFocusReason);
-    return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; });
-}
-
 // With the arrow keys on the focused list, as a user does.
 bool PageLoadingTest::choose(const QString& name, int index)
 {
-    auto* list = control<QComboBox>(name);
-    if (!focusOn(list))
-        return false;
-    for (int tries = list->count(); list->currentIndex() != index && tries > 0; --tries)
-        QTest::keyClick(list, list->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
-    return list->currentIndex() == index;
-}
-
-bool PageLoadingTest::pressTab()
-{
-    QWidget* from = QApplication::focusWidget();
-    QTest::keyClick(from, Qt::Key_Tab);
-    return QTest::qWaitFor([from] { return QApplication::focusWidget() != from; });
+    return chooseWithArrows(control<QComboBox>(name), index);
 }
 
 bool PageLoadingTest::chooseAndLeave(int op, int region)

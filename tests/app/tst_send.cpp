@@ -129,9 +129,7 @@ private:
     {
         return qobject_cast<BrowserProfile*>(m_window->m_gatewayProfile);
     }
-    bool focusOn(QWidget* w);
     bool choose(const QString& list, int index);
-    bool pressTab();
     // Chooses the gateway in the lists, leaves them with Tab and waits for its captcha.
     bool openGateway(const GatewaySite& site);
     // Types the number, the message and the code into their fields, moving on with Tab.
@@ -200,28 +198,10 @@ void SendTest::openWindow()
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
-bool SendTest::focusOn(QWidget* w)
-{
-    w->setFocus(Qt::OtherFocusReason);
-    return waitFor([w] { return QApplication::focusWidget() == w; });
-}
-
 // With the arrow keys on the focused list, as a user does.
 bool SendTest::choose(const QString& name, int index)
 {
-    auto* list = control<QComboBox>(name);
-    if (!focusOn(list))
-        return false;
-    for (int tries = list->count(); list->currentIndex() != index && tries > 0; --tries)
-        QTest::keyClick(list, list->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
-    return list->currentIndex() == index;
-}
-
-bool SendTest::pressTab()
-{
-    QWidget* from = QApplication::focusWidget();
-    QTest::keyClick(from, Qt::Key_Tab);
-    return waitFor([from] { return QApplication::focusWidget() != from; });
+    return chooseWithArrows(control<QComboBox>(name), index);
 }
 
 bool SendTest::openGateway(const GatewaySite& site)
