@@ -2,6 +2,7 @@
 # Installs what Zovrik needs from Debian 12, then configures and builds it (incrementally).
 # Sourced by run.sh and test.sh; BUILD_DIR names the build folder, CMAKE_ARGS adds to its first
 # configuration. With SKIP_BUILD set it only installs (scripts/bench.sh builds its own way).
+# EXTRA_PACKAGES names what a caller alone needs besides (./test.sh: its checks' tools).
 set -euo pipefail
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,7 +10,7 @@ BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
   qt6-webengine-dev libqt6webenginecore6-bin
   libsqlite3-dev libcpp-httplib-dev
   qtkeychain-qt6-dev libsecret-1-0 gnome-keyring dbus
@@ -18,6 +19,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   at-spi2-core python3-pyatspi xclip
 )
+# shellcheck disable=SC2206 # a list of names
+PACKAGES+=(${EXTRA_PACKAGES:-})
 
 missing_packages() {
   local pkg
