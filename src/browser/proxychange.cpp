@@ -30,6 +30,19 @@ enum class Phase {
     Target, // the new setting is made: until a request ends without reaching the stand-in
 };
 
+// The engine's error pages write to the console, which nobody reads here.
+class QuietPage : public QWebEnginePage
+{
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override
+    {
+    }
+};
+
 // A throwaway page on one profile that sends one request after another. A name that resolves
 // nowhere: a proxy turns it down, without one its lookup fails. Loopback addresses would bypass
 // the proxy altogether.
@@ -85,7 +98,7 @@ public:
     }
 
 private:
-    QWebEnginePage m_page;
+    QuietPage m_page;
     int m_id;
     int m_sent = 0;
     QString m_path;

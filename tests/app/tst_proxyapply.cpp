@@ -5,6 +5,7 @@
 
 #include "app/mainwindow.h"
 #include "browser/embeddedwb.h"
+#include "browser/enginestart.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesimprocess.h"
 #include "platform/hive.h"
@@ -402,6 +403,7 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zovrik-bus");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    startBrowserEngine();
     ProxyApplyTest test;
     return QTest::qExec(&test, argc, argv);
 }
