@@ -11,6 +11,9 @@ if [ "${1:-}" = --sanitize ]; then
   shift
   export BUILD_DIR=$ROOT_DIR/build-sanitize CMAKE_ARGS=-DZOVRIK_SANITIZE=ON
 fi
+# Tools of the checks alone: a Wayland compositor that runs headless, Qt's Wayland platform, and
+# ImageMagick to read the compositor's screenshots.
+export EXTRA_PACKAGES="weston qt6-wayland imagemagick"
 source "$ROOT_DIR/scripts/setup.sh"
 
 if [ -n "$SANITIZE" ]; then
