@@ -47,7 +47,8 @@ void startBrowserEngine()
 {
     // Rules given here yield to QT_LOGGING_RULES.
     QLoggingCategory::setFilterRules(u"qt.webenginecontext.info=false"_s);
-    s_nextHandler = qInstallMessageHandler(keepRoutineNotesQuiet);
+    if (!s_nextHandler) // once: a second would hand the messages on to itself
+        s_nextHandler = qInstallMessageHandler(keepRoutineNotesQuiet);
 
     // The engine reads its switches once, when its first profile is made: given for that moment
     // only, so that the programs this one starts do not inherit them.

@@ -216,7 +216,7 @@ std::optional<bool> ProxyApplyTest::loadGatewayPage()
 {
     auto* op = find<QComboBox>(u"OP"_s);
     op->setFocus(Qt::OtherFocusReason);
-    if (!QTest::qWaitFor([op] { return QApplication::focusWidget() == op; }))
+    if (!QTest::qWaitFor([op] { return QApplication::focusWidget() == op; }, LoadTimeoutMs))
         return std::nullopt;
     const int codesBefore = codesIssued();
     status()->clear(); // the outcome of the load before must not count for this one
