@@ -12,6 +12,7 @@
 #include "app/mainwindow.h"
 #include "bookbench.h"
 #include "browser/embeddedwb.h"
+#include "browser/enginestart.h"
 #include "cachepause.h"
 #include "eventwait.h"
 #include "gatesim/gatewaysites.h"
@@ -154,6 +155,7 @@ int startupChild(StartupKind kind, const QString& hivePath)
     std::unique_ptr<QWidget> window;
     if (program) {
         app = std::make_unique<Application>(argc, argv);
+        startBrowserEngine();
         Hive::openCurrent(hivePath);
         window = std::make_unique<TfmMain>();
     } else {
@@ -474,6 +476,7 @@ int main(int argc, char* argv[])
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
+    startBrowserEngine();
     int runs = 10;
     int cachePauseLoads = 0;
     QString jsonPath = u"bench-results.json"_s;

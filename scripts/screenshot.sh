@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
 # Takes docs/mainwindow.png: the demo's main window on a virtual display, with MTS chosen, its
-# captcha shown and a message typed. Needs xvfb, xdotool, x11-apps (xwd) and imagemagick.
+# captcha shown and a message typed; with --scale 2, docs/mainwindow-scale2.png, the window as
+# Qt scales it for a high-density screen. Installs what it needs besides xvfb and xdotool:
+# x11-apps (xwd) and imagemagick.
 #
-# Usage: scripts/screenshot.sh [output.png]   (BUILD_DIR as for scripts/demo.sh)
+# Usage: scripts/screenshot.sh [--scale N] [output.png]   (BUILD_DIR as for scripts/demo.sh)
 set -euo pipefail
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
-OUTPUT=$(realpath -m "${1:-$ROOT_DIR/docs/mainwindow.png}")
+SCALE=1
+if [ "${1:-}" = --scale ]; then
+  SCALE=$2
+  shift 2
+fi
+NAME=mainwindow
+[ "$SCALE" = 1 ] || NAME=mainwindow-scale$SCALE
+OUTPUT=$(realpath -m "${1:-$ROOT_DIR/docs/$NAME.png}")
 
 if [ -z "${DISPLAY:-}" ] || [ "${SCREENSHOT_IN_XVFB:-}" != 1 ]; then
-  exec env SCREENSHOT_IN_XVFB=1 xvfb-run -a -s "-screen 0 800x700x24" "$0" "$@"
+  SKIP_BUILD=1 EXTRA_PACKAGES="x11-apps imagemagick" source "$ROOT_DIR/scripts/setup.sh"
+  exec env SCREENSHOT_IN_XVFB=1 xvfb-run -a -s "-screen 0 $((800 * SCALE))x$((700 * SCALE))x24" \
+    "$0" --scale "$SCALE" "$OUTPUT"
 fi
+export QT_SCALE_FACTOR=$SCALE
 
 export ZOVRIK_DEMO_DIR
 ZOVRIK_DEMO_DIR=$(mktemp -d)

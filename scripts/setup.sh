@@ -11,19 +11,21 @@ BUILD_DIR=${BUILD_DIR:-$ROOT_DIR/build}
 # What building and running Zovrik takes.
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6svg6
   qt6-webengine-dev libqt6webenginecore6-bin
   libsqlite3-dev libcpp-httplib-dev
   qtkeychain-qt6-dev libsecret-1-0
   fonts-liberation dpkg-dev
 )
 # What the tests use besides: a keyring, virtual displays, the package checks, the fuzzers'
-# compiler and the accessibility bus.
+# compiler, the accessibility bus, and a Wayland compositor that runs headless with Qt's Wayland
+# platform and ImageMagick to read its screenshots.
 TEST_PACKAGES=(
   gnome-keyring dbus xvfb xauth xdotool curl jq procps
   desktop-file-utils appstream lintian
   clang libclang-rt-14-dev
   at-spi2-core python3-pyatspi xclip
+  weston qt6-wayland imagemagick
 )
 [ -n "${ZOVRIK_TEST_TOOLS:-}" ] && PACKAGES+=("${TEST_PACKAGES[@]}")
 

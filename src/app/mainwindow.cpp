@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/programicon.h"
 #include "app/restartonerror.h"
+#include "app/themedicon.h"
 #include "browser/gatewaycontrols.h"
 #include "rules/catalogue.h"
 #include "rules/product.h"
@@ -15,7 +16,6 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -94,20 +94,20 @@ void TfmMain::applyDesign()
     ui->TELHint->setPalette(hintPalette);
 
     // The three picture buttons stay out of the tab order; each has a key of its own, which its
-    // hint shows.
+    // hint shows. Their pictures go by the icon naming specification's names.
     const struct
     {
         QPushButton* button;
-        QStyle::StandardPixmap icon;
+        QString icon;
         QString name;
         Qt::Key key;
     } pictureButtons[] = {
-        {ui->bBook, QStyle::SP_FileDialogContentsView, u"Телефонная книга"_s, Qt::Key_F2},
-        {ui->bOption, QStyle::SP_DriveNetIcon, u"Настройки"_s, Qt::Key_F3},
-        {ui->bAbout, QStyle::SP_MessageBoxInformation, u"О программе"_s, Qt::Key_F1},
+        {ui->bBook, u"x-office-address-book"_s, u"Телефонная книга"_s, Qt::Key_F2},
+        {ui->bOption, u"preferences-system"_s, u"Настройки"_s, Qt::Key_F3},
+        {ui->bAbout, u"help-about"_s, u"О программе"_s, Qt::Key_F1},
     };
     for (const auto& [button, icon, name, key] : pictureButtons) {
-        button->setIcon(style()->standardIcon(icon));
+        button->setIcon(themedIcon(icon));
         button->setIconSize(QSize(24, 24));
         button->setShortcut(key);
         button->setToolTip(hintWithKey(name, key));

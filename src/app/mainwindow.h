@@ -1,11 +1,13 @@
 #pragma once
 
 #include "rules/bookselection.h"
+#include "rules/proxysettings.h"
 
 #include <QString>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 struct Gateway;
 class QLineEdit;
@@ -100,7 +102,7 @@ private:
     void ApplyProxySettings();
     void bOptionClick();
     TfmOption* m_option = nullptr;
-    bool m_proxyApplied = false; // the engine may hold an earlier setting
+    std::optional<ProxyChoice> m_appliedProxy; // none before the first
 
     // Send (send.cpp): the send command, the filling and submission of the gateway's form with
     // the wait for its answer, and the purge of the gateway's pages from the browser cache.

@@ -4,6 +4,7 @@
 #include "browser/browserprofile.h"
 #include "browser/embeddedwb.h"
 #include "browser/enginesandbox.h"
+#include "browser/enginestart.h"
 #include "browser/gatewaycontrols.h"
 #include "browser/proxyuse.h"
 #include "gatecheck/commandline.h"
@@ -116,6 +117,7 @@ int main(int argc, char* argv[])
     const std::optional<ProxyChoice> proxy = request.proxy ? request.proxy : storedProxy(&error);
     if (!proxy)
         return setUpError(error);
+    startBrowserEngine();
 
     // Two controls on one profile, as the main window's gateway browser and captcha pane are.
     // Shown but never on a screen: the engine slows down pages it takes for hidden.

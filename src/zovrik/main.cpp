@@ -4,6 +4,7 @@
 #include "book/bookwindow.h"
 #include "book/editwindow.h"
 #include "browser/enginesandbox.h"
+#include "browser/enginestart.h"
 #include "extras/aboutwindow.h"
 #include "platform/hive.h"
 #include "platform/onecopy.h"
@@ -51,6 +52,7 @@ int main(int argc, char* argv[])
     if (!openSettingsHive(Hive::defaultPath()))
         return EXIT_FAILURE;
     const QString definitionsFault = useGatewayDefinitions(Hive::defaultPath());
+    startBrowserEngine();
 
     try {
         fmMain = std::make_unique<TfmMain>();

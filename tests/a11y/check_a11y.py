@@ -6,19 +6,14 @@ gateway simulator is announced by the status line; a formatted number pasted wit
 in the number field as its ten digits.
 """
 
-import json
 import os
-import re
 import subprocess
 import sys
-import time
-import urllib.request
 
 import pyatspi
-from gi.repository import GLib
+from desktopbus import find, program_environment, start_simulator, state, wait_for, window
 
 BIN_DIR, WORK = sys.argv[1], sys.argv[2]
-TIMEOUT = 60
 failures = []
 
 
@@ -27,74 +22,12 @@ def fail(message):
     print('FAIL: ' + message, flush=True)
 
 
-def pump():
-    """Lets the bus deliver what is waiting: events and replies."""
-    context = GLib.MainContext.default()
-    while context.iteration(False):
-        pass
-
-
-def wait_for(what, condition, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        pump()
-        result = condition()
-        if result:
-            return result
-        time.sleep(0.1)
-    raise SystemExit('FAIL: gave up waiting for ' + what)
-
-
-def start_simulator():
-    simulator = subprocess.Popen([os.path.join(BIN_DIR, 'zovrik-gatesim'), '--port', '0'],
-                                 stdout=subprocess.PIPE, text=True)
-    line = simulator.stdout.readline()
-    port = int(re.search(r'port (\d+)$', line.strip()).group(1))
-    return simulator, port
-
-
-def state(port):
-    with urllib.request.urlopen(f'http://127.0.0.1:{port}/control/state', timeout=5) as answer:
-        return json.load(answer)
-
-
 def key(*keys):
     subprocess.run(['xdotool', 'key', '--delay', '80', *keys], check=True)
 
 
 def type_text(text):
     subprocess.run(['xdotool', 'type', '--delay', '40', text], check=True)
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name == 'zovrik':
-            return app
-    return None
-
-
-def window(title):
-    app = application()
-    if app is None:
-        return None
-    for i in range(app.childCount):
-        child = app.getChildAtIndex(i)
-        if child is not None and child.name == title and child.getState().contains(
-                pyatspi.STATE_SHOWING):
-            return child
-    return None
-
-
-def find(node, predicate):
-    if predicate(node):
-        return node
-    for i in range(node.childCount):
-        found = find(node.getChildAtIndex(i), predicate)
-        if found is not None:
-            return found
-    return None
 
 
 def unnamed_controls(node, path=''):
@@ -124,21 +57,9 @@ def check_names(title):
 
 
 def main():
-    simulator, port = start_simulator()
+    simulator, port = start_simulator(BIN_DIR)
     subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'])
-    hive = os.path.join(WORK, 'hive.sqlite')
-    reg = os.path.join(WORK, 'settings.reg')
-    with open(reg, 'w', encoding='cp1251', newline='\r\n') as out:
-        out.write('REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Orvanta\\ZVRK]\n'
-                  f'"proxyaddr"="127.0.0.1"\n"proxyport"="{port}"\n'
-                  '"EnableProxy"=dword:00000001\n\n'
-                  '[HKEY_CURRENT_USER\\Software\\Orvanta\\ZVRK\\BOOK]\n'
-                  '"name0"="Анна"\n"phone0"="+79161234567"\n"operator0"="МТС"\n'
-                  '"name1"="Борис"\n"phone1"="+79031234567"\n"operator1"="БИЛАЙН"\n'
-                  '"ItemsCount"=dword:00000002\n\n')
-    environment = dict(os.environ, ZOVRIK_HIVE=hive, QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1')
-    subprocess.run([os.path.join(BIN_DIR, 'zovrik-regedit'), '-s', reg], env=environment,
-                   check=True)
+    environment = program_environment(BIN_DIR, WORK, port)
     program = subprocess.Popen([os.path.join(BIN_DIR, 'zovrik')], env=environment,
                                stderr=subprocess.DEVNULL)
     clipboard = None

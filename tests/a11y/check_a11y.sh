@@ -7,7 +7,7 @@
 set -euo pipefail
 BIN_DIR=$1
 HERE=$(cd "$(dirname "$0")" && pwd)
-PYTHON=/usr/bin/python3 # Debian's, which has pyatspi
+PYTHON=/usr/bin/python3 # Debian's, which has pyatspi; -B: no bytecode in the source tree
 
 for tool in dbus-run-session Xvfb xdotool xclip; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
@@ -33,4 +33,4 @@ for _ in $(seq 150); do [ -s "$WORK/display" ] && break; sleep 0.2; done
 export DISPLAY=:$(cat "$WORK/display")
 unset QT_QPA_PLATFORM # the suite's offscreen platform has no accessibility bridge
 
-dbus-run-session -- "$PYTHON" "$HERE/check_a11y.py" "$BIN_DIR" "$WORK"
+dbus-run-session -- "$PYTHON" -B "$HERE/check_a11y.py" "$BIN_DIR" "$WORK"

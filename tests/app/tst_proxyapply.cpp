@@ -1,9 +1,11 @@
 // The proxy settings end to end: the real main window and its settings dialog with the real
 // browser engine, reaching the gateway simulator (a loopback proxy) through the stored settings.
-// No secret store is reachable here, so the password is kept scrambled in the hive.
+// No secret store is reachable here, so the password is kept scrambled in the hive. The changes
+// are saved while every core is kept busy, where a change that only waits a while goes wrong.
 
 #include "app/mainwindow.h"
 #include "browser/embeddedwb.h"
+#include "browser/enginestart.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesimprocess.h"
 #include "platform/hive.h"
@@ -22,13 +24,14 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
-
 
 #include <functional>
 #include <optional>
@@ -40,6 +43,37 @@ namespace {
 
 constexpr int LoadTimeoutMs = 30000;
 const QString GeneralError = u"Общая ошибка."_s;
+const QString NotConfirmed = u"Не удалось проверить новые настройки прокси."_s;
+const QString SecuredLogin = u"zovrik"_s;
+const QString SecuredPassword = u"пароль 1"_s;
+
+// A busy loop on every core for as long as it lives.
+class BusyCores
+{
+public:
+    BusyCores()
+    {
+        for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+            auto& loop = m_loops.emplace_back(std::make_unique<QProcess>());
+            loop->setStandardOutputFile(QProcess::nullDevice());
+            loop->start(u"yes"_s, {});
+        }
+    }
+    ~BusyCores()
+    {
+        for (auto& loop : m_loops) {
+            loop->kill();
+            loop->waitForFinished();
+        }
+    }
+    bool running() const
+    {
+        return std::ranges::all_of(m_loops, [](auto& loop) { return loop->waitForStarted(); });
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_loops;
+};
 
 // The dialog's questions are never expected here: any one is answered No and counted.
 class NoPrompts : public OptionPrompts
@@ -65,7 +99,8 @@ private slots:
 
     void credentials_everyControlGoesThroughTheProxy_data();
     void credentials_everyControlGoesThroughTheProxy();
-    void savedChange_takesEffectAtTheNextLoad();
+    void savedChanges_nextLoadGoesTheNewWay();
+    void unanswered_saysTheChangeIsNotConfirmed();
 
 private:
     QJsonObject simulatorState();
@@ -73,13 +108,21 @@ private:
     {
         return simulatorState()[u"gateways"][id][what].toVariant().toInt();
     }
+    int mtsPageLoads(const GateSimProcess& simulator)
+    {
+        return simulator.state()[u"gateways"][u"mts"][u"pageLoads"].toInt();
+    }
     template <class T = QWidget> T* find(const QString& name) const
     {
         return m_window->findChild<T*>(name);
     }
+    // Captcha codes issued for MTS, by both simulators.
     int codesIssued()
     {
-        return simulatorState()[u"gateways"][u"mts"][u"codes"].toArray().size();
+        const auto codes = [](const QJsonObject& state) {
+            return state[u"gateways"][u"mts"][u"codes"].toArray().size();
+        };
+        return codes(simulatorState()) + codes(m_secured.state());
     }
     QLabel* status() const { return find<QLabel>(u"STATUS"_s); }
     void openWindow();
@@ -90,6 +133,7 @@ private:
     std::optional<bool> loadGatewayPage();
 
     GateSimProcess m_simulator;
+    GateSimProcess m_secured; // wants SecuredLogin and SecuredPassword
     QTemporaryDir m_dir;
     int m_hives = 0;
     std::unique_ptr<TfmMain> m_window;
@@ -101,17 +145,22 @@ void ProxyApplyTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(m_simulator.start(QStringLiteral(ZOVRIK_GATESIM), &error), qPrintable(error));
+    QVERIFY2(m_secured.start(QStringLiteral(ZOVRIK_GATESIM), &error,
+                             {u"--proxy-auth"_s, SecuredLogin + u':' + SecuredPassword}),
+             qPrintable(error));
 }
 
 void ProxyApplyTest::cleanupTestCase()
 {
     m_window.reset();
     QVERIFY(m_simulator.stop());
+    QVERIFY(m_secured.stop());
 }
 
 void ProxyApplyTest::init()
 {
     QVERIFY(m_simulator.reset());
+    QVERIFY(m_secured.reset());
     Hive::openCurrent(m_dir.filePath(u"hive%1.sqlite"_s.arg(++m_hives)));
 }
 
@@ -167,7 +216,7 @@ std::optional<bool> ProxyApplyTest::loadGatewayPage()
 {
     auto* op = find<QComboBox>(u"OP"_s);
     op->setFocus(Qt::OtherFocusReason);
-    if (!QTest::qWaitFor([op] { return QApplication::focusWidget() == op; }))
+    if (!QTest::qWaitFor([op] { return QApplication::focusWidget() == op; }, LoadTimeoutMs))
         return std::nullopt;
     const int codesBefore = codesIssued();
     status()->clear(); // the outcome of the load before must not count for this one
@@ -239,38 +288,109 @@ void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy()
     QVERIFY(loads || rejected >= 5);
 }
 
-void ProxyApplyTest::savedChange_takesEffectAtTheNextLoad()
+void ProxyApplyTest::savedChanges_nextLoadGoesTheNewWay()
 {
     QTcpServer closed; // a port nothing answers on
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const int closedPort = closed.serverPort();
     closed.close();
 
+    BusyCores busy;
+    QVERIFY(busy.running());
     openWindow(); // first run: no proxy
-    QVERIFY(loadGatewayPage() == false);
+    const std::optional<bool> first = loadGatewayPage();
+    QVERIFY2(first == false, qPrintable(u"%1, status \"%2\""_s.arg(
+                                 first ? u"loaded"_s : u"no outcome"_s, status()->text())));
 
+    enum Route { Off, Open, Secured, Closed };
+    enum Arrives { Nowhere, AtOpen, AtSecured };
     struct Step
     {
-        bool on;
-        int port;
-        bool loads;
+        Route route;
+        bool login;
+        QString user;
+        QString password;
+        Arrives arrives;
     };
-    for (const Step step : {Step{true, m_simulator.port(), true}, Step{true, closedPort, false},
-                            Step{true, m_simulator.port(), true}, Step{false, m_simulator.port(), false}}) {
-        QVERIFY(saveInDialog([&](TfmOption* dialog) {
-            auto* enable = dialog->findChild<QCheckBox*>(u"EnableProxy"_s);
-            if (enable->isChecked() != step.on)
-                QTest::mouseClick(enable, Qt::LeftButton, {}, QPoint(5, 10));
-            dialog->findChild<QLineEdit*>(u"ProxyAddr"_s)->setText(u"127.0.0.1"_s);
-            dialog->findChild<QLineEdit*>(u"ProxyPort"_s)->setText(QString::number(step.port));
-        }));
-        QCOMPARE(RegReadBool(ProxySettingsKey, u"EnableProxy"_s), step.on);
-        const int before = gatewayCount(u"mts"_s, u"pageLoads"_s);
-        QVERIFY2(loadGatewayPage() == step.loads,
-                 qPrintable(u"on %1, port %2: status \"%3\""_s.arg(step.on).arg(step.port).arg(
-                     status()->text())));
-        QCOMPARE(gatewayCount(u"mts"_s, u"pageLoads"_s), before + (step.loads ? 1 : 0));
+    const QString wrong = u"пароль 2"_s;
+    const Step steps[] = {
+        {Open, false, {}, {}, AtOpen},
+        {Off, false, {}, {}, Nowhere},
+        {Secured, true, SecuredLogin, SecuredPassword, AtSecured},
+        {Secured, true, SecuredLogin, wrong, Nowhere}, // the accepted login is not kept
+        {Secured, true, SecuredLogin, SecuredPassword, AtSecured},
+        {Open, false, {}, {}, AtOpen},
+        {Secured, true, SecuredLogin, SecuredPassword, AtSecured},
+        {Secured, false, SecuredLogin, SecuredPassword, Nowhere}, // no login sent at all
+        {Secured, true, SecuredLogin, SecuredPassword, AtSecured},
+        {Closed, false, {}, {}, Nowhere},
+        {Open, false, {}, {}, AtOpen},
+        {Off, false, {}, {}, Nowhere},
+        {Secured, true, SecuredLogin, SecuredPassword, AtSecured},
+        {Open, true, SecuredLogin, SecuredPassword, AtOpen}, // a login nobody asks for
+        {Secured, true, u"другой"_s, SecuredPassword, Nowhere},
+        {Off, false, {}, {}, Nowhere},
+        {Open, false, {}, {}, AtOpen},
+        {Secured, true, SecuredLogin, SecuredPassword, AtSecured},
+        {Closed, true, SecuredLogin, SecuredPassword, Nowhere},
+        {Open, false, {}, {}, AtOpen},
+    };
+    const auto portOf = [&](Route route) {
+        return route == Open      ? m_simulator.port()
+               : route == Secured ? m_secured.port()
+                                  : closedPort;
+    };
+    int number = 0;
+    for (const Step& step : steps) {
+        ++number;
+        QVERIFY2(saveInDialog([&](TfmOption* dialog) {
+                     auto* enable = dialog->findChild<QCheckBox*>(u"EnableProxy"_s);
+                     if (enable->isChecked() != (step.route != Off))
+                         QTest::mouseClick(enable, Qt::LeftButton, {}, QPoint(5, 10));
+                     dialog->findChild<QLineEdit*>(u"ProxyAddr"_s)->setText(u"127.0.0.1"_s);
+                     dialog->findChild<QLineEdit*>(u"ProxyPort"_s)
+                         ->setText(QString::number(portOf(step.route)));
+                     auto* auth = dialog->findChild<QCheckBox*>(u"ProxyAuth"_s);
+                     if (step.route != Off && auth->isChecked() != step.login)
+                         QTest::mouseClick(auth, Qt::LeftButton, {}, QPoint(5, 10));
+                     dialog->findChild<QLineEdit*>(u"ProxyUser"_s)->setText(step.user);
+                     dialog->findChild<QLineEdit*>(u"ProxyPass"_s)->setText(step.password);
+                 }),
+                 qPrintable(u"step %1: not saved"_s.arg(number)));
+        QCOMPARE(RegReadBool(ProxySettingsKey, u"EnableProxy"_s), step.route != Off);
+        QVERIFY2(status()->text() != NotConfirmed, qPrintable(u"step %1"_s.arg(number)));
+        const int openBefore = mtsPageLoads(m_simulator);
+        const int securedBefore = mtsPageLoads(m_secured);
+        const std::optional<bool> loaded = loadGatewayPage();
+        const QString where = u"step %1: open %2 -> %3, secured %4 -> %5, status \"%6\""_s.arg(
+            QString::number(number), QString::number(openBefore),
+            QString::number(mtsPageLoads(m_simulator)), QString::number(securedBefore),
+            QString::number(mtsPageLoads(m_secured)), status()->text());
+        QVERIFY2(loaded == (step.arrives != Nowhere), qPrintable(where));
+        QVERIFY2(mtsPageLoads(m_simulator) == openBefore + (step.arrives == AtOpen),
+                 qPrintable(where));
+        QVERIFY2(mtsPageLoads(m_secured) == securedBefore + (step.arrives == AtSecured),
+                 qPrintable(where));
     }
+}
+
+// A proxy that takes connections and never answers: the change cannot be seen to hold, and the
+// save ends all the same, saying so.
+void ProxyApplyTest::unanswered_saysTheChangeIsNotConfirmed()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    openWindow();
+    QVERIFY(saveInDialog([&](TfmOption* dialog) {
+        QTest::mouseClick(dialog->findChild<QCheckBox*>(u"EnableProxy"_s), Qt::LeftButton, {},
+                          QPoint(5, 10));
+        dialog->findChild<QLineEdit*>(u"ProxyAddr"_s)->setText(u"127.0.0.1"_s);
+        dialog->findChild<QLineEdit*>(u"ProxyPort"_s)
+            ->setText(QString::number(silent.serverPort()));
+    }));
+    QVERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(0));
+    QCOMPARE(status()->text(), NotConfirmed);
+    QCOMPARE(status()->palette().color(QPalette::WindowText), QColor(Qt::red));
 }
 
 int main(int argc, char** argv)
@@ -283,6 +403,7 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/zovrik-bus");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    startBrowserEngine();
     ProxyApplyTest test;
     return QTest::qExec(&test, argc, argv);
 }

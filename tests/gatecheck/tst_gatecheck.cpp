@@ -115,6 +115,7 @@ QProcessEnvironment GateCheckTest::environment() const
     environment.insert(u"ZOVRIK_HIVE"_s, m_dir.filePath(u"none.sqlite"_s));
     environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/zovrik-bus"_s);
     environment.remove(u"ZOVRIK_PROXY_PASSWORD"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, m_dir.path()); // as a desktop session has it
     if (geteuid() == 0)
         environment.insert(u"QTWEBENGINE_DISABLE_SANDBOX"_s, u"1"_s);
     return environment;
@@ -176,6 +177,7 @@ void GateCheckTest::allGateways_fitOnTheSimulator()
 {
     const Run result = run(viaSimulator() << u"--json"_s);
     QVERIFY2(result.exitCode == 0, qPrintable(result.err + result.out));
+    QCOMPARE(result.err, QString()); // the report alone, none of the engine's start-up notes
     QCOMPARE(result.report[u"fits"].toBool(), true);
     const QJsonArray gateways = result.report[u"gateways"].toArray();
     QCOMPARE(gateways.size(), qsizetype(GatewayCatalogue().size()));

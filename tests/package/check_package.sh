@@ -37,7 +37,8 @@ DEB=$(echo "$WORK"/package/zovrik_*.deb)
 [ -f "$DEB" ] || fail "no package was made: $(cat "$WORK/cpack.log")"
 echo "package: $(basename "$DEB")"
 depends=$(dpkg-deb -f "$DEB" Depends)
-for needed in libqt6webenginecore6-bin qt6-qpa-plugins fonts-liberation xdg-utils libqt6webenginewidgets6; do
+for needed in libqt6webenginecore6-bin qt6-qpa-plugins libqt6svg6 fonts-liberation xdg-utils \
+  libqt6webenginewidgets6; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 echo "Depends: $depends"
