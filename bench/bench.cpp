@@ -14,6 +14,7 @@
 #include "browser/embeddedwb.h"
 #include "cachepause.h"
 #include "eventwait.h"
+#include "gatesim/answers.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesimprocess.h"
 #include "platform/hive.h"
@@ -27,6 +28,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,10 +42,12 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include <sys/resource.h>
@@ -93,22 +97,19 @@ template <class Start> void runUntil(Start start)
         loop.exec();
 }
 
-// The moment a label is first painted showing a given text (what the user sees, rather than the
-// moment the text is set), and the processor time used by then.
+// The moment a label is first painted showing a given text on a send's clock (what the user
+// sees, rather than the moment the text is set), and the processor time used by then.
 class PaintedText : public QObject
 {
 public:
-    PaintedText(QLabel* label, QString text) : m_label(label), m_text(std::move(text))
+    PaintedText(QLabel* label, QString text, const QElapsedTimer& clock)
+        : m_label(label), m_text(std::move(text)), m_clock(clock)
     {
         label->installEventFilter(this);
     }
     std::optional<qint64> paintedAtNs;
     double cpuMsAtPaint = 0;
-    void start()
-    {
-        paintedAtNs.reset();
-        m_clock.start();
-    }
+    std::function<void()> onPainted;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -116,6 +117,8 @@ protected:
         if (event->type() == QEvent::Paint && !paintedAtNs && m_label->text() == m_text) {
             paintedAtNs = m_clock.nsecsElapsed();
             cpuMsAtPaint = cpuMsOfSelf();
+            if (onPainted)
+                onPainted();
         }
         return false;
     }
@@ -123,7 +126,7 @@ protected:
 private:
     QLabel* m_label;
     QString m_text;
-    QElapsedTimer m_clock;
+    const QElapsedTimer& m_clock;
 };
 
 [[noreturn]] void fail(const QString& what)
@@ -220,7 +223,8 @@ class Bench
 {
 public:
     explicit Bench(GateSimProcess& simulator, const QString& hivePath)
-        : m_simulator(simulator), m_site(*siteForId(SiteId))
+        : m_simulator(simulator), m_site(*siteForId(SiteId)),
+          m_success(chooseAnswer(SiteId, true, NoRequestedAnswer).sentence)
     {
         Hive::openCurrent(hivePath);
         RegWriteString(ProxySettingsKey, u"proxyaddr"_s, u"127.0.0.1"_s);
@@ -232,16 +236,20 @@ public:
             fail(u"the main window did not become active"_s);
 
         // The bare side: its own profile, the same proxy (the program sets it for the whole
-        // process), a page for the gateway and one for the picture.
+        // process), a page for the gateway that, like the program's, leaves the page's pictures
+        // alone, one for the captcha picture, and a line that shows the answer.
         m_profile = std::make_unique<QWebEngineProfile>();
         m_bareWindow = std::make_unique<QWidget>();
-        auto* layout = new QHBoxLayout(m_bareWindow.get());
+        auto* layout = new QGridLayout(m_bareWindow.get());
         m_bareGateway = new QWebEngineView(m_bareWindow.get());
         m_bareGateway->setPage(new QWebEnginePage(m_profile.get(), m_bareGateway));
+        m_bareGateway->page()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
         m_barePicture = new QWebEngineView(m_bareWindow.get());
         m_barePicture->setPage(new QWebEnginePage(m_profile.get(), m_barePicture));
-        layout->addWidget(m_bareGateway);
-        layout->addWidget(m_barePicture);
+        m_bareAnswer = new QLabel(m_bareWindow.get());
+        layout->addWidget(m_bareGateway, 0, 0);
+        layout->addWidget(m_barePicture, 0, 1);
+        layout->addWidget(m_bareAnswer, 1, 0, 1, 2);
         // It must not take the focus from the main window.
         m_bareWindow->setAttribute(Qt::WA_ShowWithoutActivating);
         m_bareWindow->show();
@@ -324,20 +332,24 @@ public:
             fail(u"typing did not end in COD"_s);
         auto* status = control<QLabel>(u"STATUS"_s);
         status->clear();
-        PaintedText outcome(status, Sent);
+        QElapsedTimer clock;
+        PaintedText outcome(status, Sent, clock);
         const double cpuBefore = cpuMsOfSelf();
-        outcome.start();
+        clock.start();
         // The send runs to its end inside the button's handler. The outcome is painted while
         // the handler still clears the spent page from the cache, which is not part of the figure.
         QTest::mouseClick(control(u"SEND"_s), Qt::LeftButton);
         if (status->text() != Sent || !outcome.paintedAtNs)
             fail(u"the program's send failed: "_s + status->text());
+        expectSuccessServed(u"the program's send"_s);
         if (cpuMs)
             *cpuMs = outcome.cpuMsAtPaint - cpuBefore;
         return double(*outcome.paintedAtNs) / 1e6;
     }
 
-    // Fills and submits the same form on the bare page and reads the answer's text.
+    // Fills and submits the same form on the bare page and, as the program does, shows the
+    // outcome in a line once the answer's text is the gateway's success: the figure ends when
+    // that line is painted.
     double bareSend(double* cpuMs = nullptr)
     {
         const QString fill =
@@ -347,8 +359,10 @@ public:
                                         QString::fromUtf16(m_site.phoneName),
                                         QString::fromUtf16(m_site.messageName), Message,
                                         QString::fromUtf16(m_site.codeName), issuedCode());
-        const double cpuBefore = cpuMsOfSelf();
+        m_bareAnswer->clear();
         QElapsedTimer clock;
+        PaintedText outcome(m_bareAnswer, m_success, clock);
+        const double cpuBefore = cpuMsOfSelf();
         clock.start();
         bool ok = false;
         runUntil([&](auto quit) {
@@ -358,12 +372,18 @@ public:
             m_bareGateway->page()->runJavaScript(fill);
         });
         const QString answer = evaluate(m_bareGateway, u"document.body.innerText"_s).toString();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!ok || !answer.contains(m_success))
+            fail(u"the bare send got no success answer: "_s + answer.simplified());
+        runUntil([&](auto quit) {
+            outcome.onPainted = quit;
+            m_bareAnswer->setText(m_success);
+        });
+        if (!outcome.paintedAtNs)
+            fail(u"the bare send's outcome was never painted"_s);
+        expectSuccessServed(u"the bare send"_s);
         if (cpuMs)
-            *cpuMs = cpuMsOfSelf() - cpuBefore;
-        if (!ok || answer.isEmpty())
-            fail(u"the bare send got no answer"_s);
-        return ms;
+            *cpuMs = outcome.cpuMsAtPaint - cpuBefore;
+        return double(*outcome.paintedAtNs) / 1e6;
     }
 
 private:
@@ -379,6 +399,17 @@ private:
     {
         return m_simulator.state()[u"gateways"][SiteId][u"codes"].toArray().last()[u"code"]
             .toString();
+    }
+
+    // The simulator's own record of the send just timed: one more form received, answered with
+    // the success page.
+    void expectSuccessServed(const QString& send)
+    {
+        const QJsonArray submissions =
+            m_simulator.state()[u"gateways"][SiteId][u"submissions"].toArray();
+        if (submissions.size() != ++m_sends ||
+            submissions.last()[u"answer"].toString() != u"success"_s)
+            fail(send + u": the simulator did not answer it with success"_s);
     }
 
     static bool load(QWebEngineView* view, const QUrl& url)
@@ -407,11 +438,14 @@ private:
 
     GateSimProcess& m_simulator;
     const GatewaySite& m_site;
+    const QString m_success; // the gateway's answer to a form with the right code
+    qsizetype m_sends = 0;
     std::unique_ptr<TfmMain> m_window;
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<QWidget> m_bareWindow;
     QWebEngineView* m_bareGateway = nullptr;
     QWebEngineView* m_barePicture = nullptr;
+    QLabel* m_bareAnswer = nullptr;
 };
 
 struct Figure
