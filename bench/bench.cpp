@@ -2,48 +2,47 @@
 // processor used while a send waits and the memory of the idle window, each measured side by side
 // with a bare program that does the same with the same engine through the same gateway simulator.
 //
-//   zovrik-bench [--runs N] [--json FILE]
+//   zovrik-bench [--runs N] [--max-runs N] [--json FILE]
 //
 // Start-up and memory run in child processes of this program (--startup-app, --startup-bare and
 // --startup-bare-loading), alternating; the rest runs in this process, the program's path and the
-// bare one alternating.
+// bare one alternating. Each row's verdict comes from the 95 % interval of its ratio: a group of
+// rows measured together gets more runs while one of them is undecided, up to --max-runs.
 
 #include "app/application.h"
 #include "app/mainwindow.h"
 #include "bookbench.h"
 #include "browser/embeddedwb.h"
 #include "cachepause.h"
+#include "enginewait.h"
 #include "eventwait.h"
 #include "gatesim/answers.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesimprocess.h"
 #include "platform/hive.h"
 #include "pss.h"
+#include "ratioverdict.h"
+#include "report.h"
 #include "rules/homesite.h"
 #include "rules/proxysettings.h"
 #include "rules/registry.h"
+#include "sendstages.h"
 #include "userinput.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
-#include <QTimer>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +56,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int TimeoutMs = 30000;
+constexpr int TimeoutMs = EngineTimeoutMs;
 // Timed waits that no signal ends look every millisecond, so that the look adds little to the
 // figure.
 constexpr int TimedLookMs = 1;
@@ -72,29 +71,6 @@ double cpuMsOfSelf()
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Runs the event loop until `quit` is called from a signal or callback.
-template <class Start> void runUntil(Start start)
-{
-    QEventLoop loop;
-    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
-    bool done = false;
-    start([&] {
-        done = true;
-        loop.quit();
-    });
-    if (!done)
-        loop.exec();
 }
 
 // The moment a label is first painted showing a given text on a send's clock (what the user
@@ -187,37 +163,40 @@ int startupChild(StartupKind kind, const QString& hivePath)
     return EXIT_SUCCESS;
 }
 
-// Start-up times (ms) and idle memory (KiB) of each kind of start.
-struct StartupFigures
+// The start-up time (ms) and idle memory (KiB) of one start.
+struct StartupRun
 {
-    QList<double> ms[3], kb[3];
+    double ms = 0;
+    double kb = 0;
 };
 
 // The program's runs share one settings file: all but the first are a usual start, on settings
 // written before.
-StartupFigures runStartups(int runs, const QString& hiveDir)
+StartupRun runStartup(StartupKind kind, const QString& hiveDir)
 {
     const QString switches[] = {u"--startup-app"_s, u"--startup-bare"_s,
                                 u"--startup-bare-loading"_s};
-    StartupFigures figures;
-    for (int i = 0; i < 3 * runs; ++i) {
-        const int kind = i % 3;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {switches[kind], hiveDir + u"/startup.sqlite"_s});
-        if (!child.waitForFinished(TimeoutMs * 2) || child.exitCode() != 0)
-            fail(u"a start-up run failed"_s);
-        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-        if (out.size() != 2)
-            fail(u"a start-up run printed nothing"_s);
-        figures.ms[kind] << out[0].toDouble();
-        figures.kb[kind] << out[1].toDouble();
-    }
-    return figures;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {switches[int(kind)], hiveDir + u"/startup.sqlite"_s});
+    if (!child.waitForFinished(TimeoutMs * 2) || child.exitCode() != 0)
+        fail(u"a start-up run failed"_s);
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+    if (out.size() != 2)
+        fail(u"a start-up run printed nothing"_s);
+    return {out[0].toDouble(), out[1].toDouble()};
 }
 
 // ---- captcha, send and waiting cost, in this process ----
+
+// One send, timed from the click (or the script's call) to the outcome shown.
+struct SendRun
+{
+    double ms = 0;
+    double cpuMs = 0; // processor time of this process meanwhile
+    QJsonObject stages;
+};
 
 class Bench
 {
@@ -301,7 +280,7 @@ public:
     {
         QElapsedTimer clock;
         clock.start();
-        if (!load(m_bareGateway, QUrl(m_site.gateway().startPage())))
+        if (!loadPage(m_bareGateway, QUrl(m_site.gateway().startPage())))
             fail(u"the bare gateway page did not load"_s);
         const QVariant sources = evaluate(
             m_bareGateway, u"Array.from(document.images).map(function(i){return i.src;})"_s);
@@ -309,14 +288,14 @@ public:
         for (const QVariant& source : sources.toList())
             if (m_site.isCaptchaAddress(source.toString()))
                 captcha = source.toString();
-        if (captcha.isEmpty() || !load(m_barePicture, QUrl(captcha)))
+        if (captcha.isEmpty() || !loadPage(m_barePicture, QUrl(captcha)))
             fail(u"the bare captcha did not load"_s);
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
     // Types the input, then times the click on "Отправить" to the outcome painted in the status
-    // line; cpuMs gets the processor time this process used meanwhile.
-    double programSend(double* cpuMs = nullptr)
+    // line.
+    SendRun programSend()
     {
         // The fields keep their text after a send; a user would clear them for a new message.
         control<QLineEdit>(u"TEL"_s)->clear();
@@ -334,6 +313,7 @@ public:
         status->clear();
         QElapsedTimer clock;
         PaintedText outcome(status, Sent, clock);
+        SendStages stages(control<TEmbeddedWB>(u"WB"_s), clock);
         const double cpuBefore = cpuMsOfSelf();
         clock.start();
         // The send runs to its end inside the button's handler. The outcome is painted while
@@ -342,15 +322,14 @@ public:
         if (status->text() != Sent || !outcome.paintedAtNs)
             fail(u"the program's send failed: "_s + status->text());
         expectSuccessServed(u"the program's send"_s);
-        if (cpuMs)
-            *cpuMs = outcome.cpuMsAtPaint - cpuBefore;
-        return double(*outcome.paintedAtNs) / 1e6;
+        const double ms = double(*outcome.paintedAtNs) / 1e6;
+        return {ms, outcome.cpuMsAtPaint - cpuBefore, stages.finish(ms)};
     }
 
     // Fills and submits the same form on the bare page and, as the program does, shows the
     // outcome in a line once the answer's text is the gateway's success: the figure ends when
     // that line is painted.
-    double bareSend(double* cpuMs = nullptr)
+    SendRun bareSend()
     {
         const QString fill =
             u"(function(f){f.elements['%1'].value='7916';f.elements['%2'].value='1234567';"
@@ -362,6 +341,7 @@ public:
         m_bareAnswer->clear();
         QElapsedTimer clock;
         PaintedText outcome(m_bareAnswer, m_success, clock);
+        SendStages stages(m_bareGateway, clock);
         const double cpuBefore = cpuMsOfSelf();
         clock.start();
         bool ok = false;
@@ -381,9 +361,8 @@ public:
         if (!outcome.paintedAtNs)
             fail(u"the bare send's outcome was never painted"_s);
         expectSuccessServed(u"the bare send"_s);
-        if (cpuMs)
-            *cpuMs = outcome.cpuMsAtPaint - cpuBefore;
-        return double(*outcome.paintedAtNs) / 1e6;
+        const double ms = double(*outcome.paintedAtNs) / 1e6;
+        return {ms, outcome.cpuMsAtPaint - cpuBefore, stages.finish(ms)};
     }
 
 private:
@@ -412,30 +391,6 @@ private:
             fail(send + u": the simulator did not answer it with success"_s);
     }
 
-    static bool load(QWebEngineView* view, const QUrl& url)
-    {
-        bool ok = false;
-        runUntil([&](auto quit) {
-            QObject::connect(view, &QWebEngineView::loadFinished, view,
-                             [&ok, quit](bool success) { ok = success, quit(); },
-                             Qt::SingleShotConnection);
-            view->load(url);
-        });
-        return ok;
-    }
-
-    static QVariant evaluate(QWebEngineView* view, const QString& script)
-    {
-        QVariant result;
-        runUntil([&](auto quit) {
-            view->page()->runJavaScript(script, [&result, quit](const QVariant& value) {
-                result = value;
-                quit();
-            });
-        });
-        return result;
-    }
-
     GateSimProcess& m_simulator;
     const GatewaySite& m_site;
     const QString m_success; // the gateway's answer to a form with the right code
@@ -448,48 +403,29 @@ private:
     QLabel* m_bareAnswer = nullptr;
 };
 
-struct Figure
-{
-    QString name;
-    QString unit;
-    QList<double> program, bare;
-    double goal;
-};
+// Runs in a group beyond the first ones, while a row of the group is undecided.
+constexpr int StepRuns = 5;
 
-void report(const QList<Figure>& figures, const QString& jsonPath)
+// Makes `first` runs of a group of rows measured together (one call of `oneRun` adds one run to
+// each), then StepRuns more at a time while any of its rows is undecided, up to `maxRuns`.
+void measure(const char* group, const QList<const Figure*>& rows, int first, int maxRuns,
+             const std::function<void()>& oneRun)
 {
-    QTextStream out(stdout);
-    out << Qt::left << qSetFieldWidth(24) << u"figure"_s << qSetFieldWidth(6) << u"runs"_s
-        << qSetFieldWidth(14) << u"program"_s << u"bare"_s << qSetFieldWidth(8) << u"ratio"_s
-        << u"goal"_s << qSetFieldWidth(0) << u"\n"_s;
-    QJsonArray rows;
-    for (const Figure& f : figures) {
-        const double p = median(f.program), b = median(f.bare);
-        const double ratio = b > 0 ? p / b : 0;
-        out << qSetFieldWidth(24) << f.name << qSetFieldWidth(6) << f.program.size()
-            << qSetFieldWidth(14) << (QString::number(p, 'f', 1) + u' ' + f.unit)
-            << (QString::number(b, 'f', 1) + u' ' + f.unit) << qSetFieldWidth(8)
-            << QString::number(ratio, 'f', 2)
-            << ((ratio <= f.goal ? u"≤ "_s : u"> "_s) + QString::number(f.goal))
-            << qSetFieldWidth(0) << u"\n"_s;
-        auto toJson = [](const QList<double>& values) {
-            QJsonArray array;
-            for (double v : values)
-                array.append(v);
-            return array;
-        };
-        rows.append(QJsonObject{{u"figure"_s, f.name}, {u"unit"_s, f.unit},
-                                {u"programMedian"_s, p}, {u"bareMedian"_s, b},
-                                {u"ratio"_s, ratio}, {u"goal"_s, f.goal},
-                                {u"met"_s, ratio <= f.goal}, {u"program"_s, toJson(f.program)},
-                                {u"bare"_s, toJson(f.bare)}});
+    std::fprintf(stderr, "%s: %d runs each...\n", group, first);
+    int runs = 0;
+    for (; runs < first; ++runs)
+        oneRun();
+    const auto undecided = [&rows] {
+        return std::any_of(rows.begin(), rows.end(), [](const Figure* row) {
+            return judge(row->program, row->bare, row->goal).verdict == Verdict::Undecided;
+        });
+    };
+    while (runs < maxRuns && undecided()) {
+        const int more = std::min(StepRuns, maxRuns - runs);
+        std::fprintf(stderr, "%s: undecided after %d runs, %d more...\n", group, runs, more);
+        for (int i = 0; i < more; ++i, ++runs)
+            oneRun();
     }
-    out.flush();
-    QFile json(jsonPath);
-    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        json.write(QJsonDocument(rows).toJson()) < 0)
-        fail(u"cannot write "_s + jsonPath);
-    std::printf("written to %s\n", qPrintable(jsonPath));
 }
 
 } // namespace
@@ -509,18 +445,22 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     Application app(argc, argv);
     int runs = 10;
+    int maxRuns = 40;
     int cachePauseLoads = 0;
     QString jsonPath = u"bench-results.json"_s;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--runs"_s)
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == u"--max-runs"_s)
+            maxRuns = std::max(1, args[i + 1].toInt());
         else if (args[i] == u"--json"_s)
             jsonPath = args[i + 1];
         else if (args[i] == u"--cache-pause"_s)
             cachePauseLoads = std::max(1, args[i + 1].toInt());
         else
-            fail(u"usage: zovrik-bench [--runs N] [--json FILE] | --cache-pause LOADS"_s);
+            fail(u"usage: zovrik-bench [--runs N] [--max-runs N] [--json FILE] | --cache-pause "
+                 u"LOADS"_s);
     }
     if (cachePauseLoads > 0) {
         GateSimProcess simulator;
@@ -537,16 +477,27 @@ int main(int argc, char* argv[])
     // Nothing the program writes reaches the user's own settings.
     qputenv("ZOVRIK_HIVE", QFile::encodeName(dir.filePath(u"default.sqlite"_s)));
 
-    QList<Figure> figures;
-    std::fprintf(stderr, "start-up and memory: %d runs each...\n", runs);
-    const StartupFigures startup = runStartups(runs, dir.path());
-    const auto mib = [](QList<double> kb) {
-        for (double& value : kb)
-            value /= 1024;
-        return kb;
-    };
-    using enum StartupKind;
-    figures << Figure{u"start-up"_s, u"ms"_s, startup.ms[int(Program)], startup.ms[int(Bare)], 1.3};
+    Figure startup{u"start-up"_s, u"ms"_s, {}, {}, 1.3};
+    Figure memory{u"memory (Pss tree)"_s, u"MiB"_s, {}, {}, 1.15};
+    // The same two against a bare window whose views load what the program's load at start-up:
+    // what remains is the program's own share.
+    Figure startupLoading{u"start-up, bare loading"_s, u"ms"_s, {}, {}, 1.1};
+    Figure memoryLoading{u"memory, bare loading"_s, u"MiB"_s, {}, {}, 1.15};
+    measure("start-up and memory", {&startup, &memory, &startupLoading, &memoryLoading}, runs,
+            maxRuns, [&] {
+                using enum StartupKind;
+                const StartupRun program = runStartup(Program, dir.path());
+                const StartupRun bare = runStartup(Bare, dir.path());
+                const StartupRun loading = runStartup(BareLoading, dir.path());
+                startup.program << program.ms;
+                startup.bare << bare.ms;
+                startupLoading.program << program.ms;
+                startupLoading.bare << loading.ms;
+                memory.program << program.kb / 1024;
+                memory.bare << bare.kb / 1024;
+                memoryLoading.program << program.kb / 1024;
+                memoryLoading.bare << loading.kb / 1024;
+            });
 
     GateSimProcess simulator;
     QString error;
@@ -554,48 +505,48 @@ int main(int argc, char* argv[])
         fail(u"the simulator did not start: "_s + error);
     Bench bench(simulator, dir.filePath(u"hive.sqlite"_s));
 
-    std::fprintf(stderr, "captcha and send: %d runs each...\n", runs);
     Figure captcha{u"captcha"_s, u"ms"_s, {}, {}, 1.0};
     Figure send{u"send"_s, u"ms"_s, {}, {}, 1.05};
-    for (int i = 0; i < runs; ++i) {
+    measure("captcha and send", {&captcha, &send}, runs, maxRuns, [&] {
         captcha.program << bench.programCaptcha();
-        send.program << bench.programSend();
+        const SendRun program = bench.programSend();
         captcha.bare << bench.bareCaptcha();
-        send.bare << bench.bareSend();
-    }
-    figures << captcha << send;
+        const SendRun bare = bench.bareSend();
+        send.program << program.ms;
+        send.bare << bare.ms;
+        send.stages.append(QJsonObject{{u"program"_s, program.stages}, {u"bare"_s, bare.stages}});
+    });
 
     // A send that waits 5 s for its answer: processor time of this process per second waited,
     // in per cent of one core.
     constexpr int SlowRuns = 5;
-    std::fprintf(stderr, "waiting cost: %d slow sends each...\n", SlowRuns);
     if (!simulator.set(u"submit_delay_ms=5000"_s))
         fail(u"the simulator took no delay"_s);
     Figure waiting{u"waiting cpu"_s, u"%core"_s, {}, {}, 1.5};
-    for (int i = 0; i < SlowRuns; ++i) {
-        double cpuMs = 0;
+    measure("waiting cost, slow sends", {&waiting}, SlowRuns, std::max(SlowRuns, maxRuns), [&] {
         bench.programCaptcha();
-        double ms = bench.programSend(&cpuMs);
-        waiting.program << 100 * cpuMs / ms;
+        const SendRun program = bench.programSend();
         bench.bareCaptcha();
-        ms = bench.bareSend(&cpuMs);
-        waiting.bare << 100 * cpuMs / ms;
-    }
-    figures << waiting;
-    figures << Figure{u"memory (Pss tree)"_s, u"MiB"_s, mib(startup.kb[int(Program)]),
-                      mib(startup.kb[int(Bare)]), 1.15};
-    // The same two against a bare window whose views load what the program's load at start-up:
-    // what remains is the program's own share.
-    figures << Figure{u"start-up, bare loading"_s, u"ms"_s, startup.ms[int(Program)],
-                      startup.ms[int(BareLoading)], 1.1}
-            << Figure{u"memory, bare loading"_s, u"MiB"_s, mib(startup.kb[int(Program)]),
-                      mib(startup.kb[int(BareLoading)]), 1.15};
+        const SendRun bare = bench.bareSend();
+        waiting.program << 100 * program.cpuMs / program.ms;
+        waiting.bare << 100 * bare.cpuMs / bare.ms;
+        waiting.stages.append(
+            QJsonObject{{u"program"_s, program.stages}, {u"bare"_s, bare.stages}});
+    });
 
-    std::fprintf(stderr, "address book of 10,000 entries: %d runs each...\n", runs);
-    const BookFigures book = runBookBench(runs, dir.path(), bench.window());
-    figures << Figure{u"book open, 10,000"_s, u"ms"_s, book.programOpenMs, book.bareOpenMs, 1.3}
-            << Figure{u"book close, 10,000"_s, u"ms"_s, book.programCloseMs, book.bareCloseMs, 1.3};
+    Figure bookOpen{u"book open, 10,000"_s, u"ms"_s, {}, {}, 1.3};
+    Figure bookClose{u"book close, 10,000"_s, u"ms"_s, {}, {}, 1.3};
+    BookBench book(dir.path(), bench.window());
+    measure("address book of 10,000 entries", {&bookOpen, &bookClose}, runs, maxRuns, [&] {
+        const BookRun run = book.runOnce();
+        bookOpen.program << run.programOpenMs;
+        bookOpen.bare << run.bareOpenMs;
+        bookClose.program << run.programCloseMs;
+        bookClose.bare << run.bareCloseMs;
+    });
 
-    report(figures, jsonPath);
+    report({startup, captcha, send, waiting, memory, startupLoading, memoryLoading, bookOpen,
+            bookClose},
+           jsonPath);
     return EXIT_SUCCESS;
 }
