@@ -11,6 +11,8 @@ namespace {
 
 constexpr int Resamples = 2000;
 constexpr quint32 Seed = 20240611;
+// Fewer pairs than this can be drawn again in so few ways that the interval says little.
+constexpr qsizetype MinRunsForVerdict = 5;
 
 // The value below which a share `p` of the sorted values lies.
 double percentile(const QList<double>& sorted, double p)
@@ -79,6 +81,7 @@ RatioVerdict judge(const QList<double>& program, const QList<double>& bare, doub
     row.bareMedian = median(bare);
     row.ratio = row.programMedian / row.bareMedian;
     std::tie(row.low, row.high) = ratioInterval(program, bare);
-    row.verdict = verdictFor(row.low, row.high, goal);
+    row.verdict =
+        row.runs < MinRunsForVerdict ? Verdict::Undecided : verdictFor(row.low, row.high, goal);
     return row;
 }

@@ -34,5 +34,6 @@ std::pair<double, double> ratioInterval(const QList<double>& program, const QLis
 Verdict verdictFor(double low, double high, double goal);
 QString verdictName(Verdict verdict);
 
-// The runs of both sides, in pairs: at least one, as many on each side.
+// The runs of both sides, in pairs: at least one, as many on each side. Undecided with fewer
+// than five pairs, whatever the interval.
 RatioVerdict judge(const QList<double>& program, const QList<double>& bare, double goal);

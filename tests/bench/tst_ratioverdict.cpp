@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 using Runs = QList<double>;
 
 class RatioVerdictTest : public QObject
@@ -106,27 +109,35 @@ void RatioVerdictTest::verdict()
 
 void RatioVerdictTest::judge_data()
 {
+    QTest::addColumn<Runs>("program");
+    QTest::addColumn<Runs>("bare");
     QTest::addColumn<double>("goal");
     QTest::addColumn<Verdict>("expected");
     QTest::addColumn<QString>("name");
     // The program takes twice its bare run each time: the interval is the point 2.
-    QTest::newRow("goal over twice") << 2.5 << Verdict::Met << QStringLiteral("met");
-    QTest::newRow("goal twice") << 2.0 << Verdict::Met << QStringLiteral("met");
-    QTest::newRow("goal under twice") << 1.5 << Verdict::Missed << QStringLiteral("missed");
+    const Runs bare{15, 5, 25, 10, 20};
+    const Runs twice{30, 10, 50, 20, 40};
+    QTest::newRow("goal over twice") << twice << bare << 2.5 << Verdict::Met << u"met"_s;
+    QTest::newRow("goal twice") << twice << bare << 2.0 << Verdict::Met << u"met"_s;
+    QTest::newRow("goal under twice") << twice << bare << 1.5 << Verdict::Missed << u"missed"_s;
+    QTest::newRow("four pairs are too few")
+        << twice.first(4) << bare.first(4) << 2.5 << Verdict::Undecided << u"undecided"_s;
 }
 
 void RatioVerdictTest::judge()
 {
+    QFETCH(Runs, program);
+    QFETCH(Runs, bare);
     QFETCH(double, goal);
     QFETCH(Verdict, expected);
     QFETCH(QString, name);
 
-    const RatioVerdict row = ::judge({30, 10, 50, 20}, {15, 5, 25, 10}, goal);
-    QCOMPARE(row.runs, 4);
-    QCOMPARE(row.programMin, 10.0);
-    QCOMPARE(row.programMedian, 25.0);
-    QCOMPARE(row.bareMin, 5.0);
-    QCOMPARE(row.bareMedian, 12.5);
+    const RatioVerdict row = ::judge(program, bare, goal);
+    QCOMPARE(row.runs, program.size());
+    QCOMPARE(row.programMin, *std::min_element(program.begin(), program.end()));
+    QCOMPARE(row.bareMin, *std::min_element(bare.begin(), bare.end()));
+    QCOMPARE(row.programMedian, ::median(program));
+    QCOMPARE(row.bareMedian, ::median(bare));
     QCOMPARE(row.ratio, 2.0);
     QCOMPARE(row.low, 2.0);
     QCOMPARE(row.high, 2.0);
