@@ -2,11 +2,12 @@
 // processor used while a send waits and the memory of the idle window, each measured side by side
 // with a bare program that does the same with the same engine through the same gateway simulator.
 //
-//   zovrik-bench [--runs N] [--json FILE]
+//   zovrik-bench [--runs N] [--max-runs N] [--json FILE]
 //
 // Start-up and memory run in child processes of this program (--startup-app, --startup-bare and
 // --startup-bare-loading), alternating; the rest runs in this process, the program's path and the
-// bare one alternating.
+// bare one alternating. Each row's verdict comes from the 95 % interval of its ratio: a group of
+// rows measured together gets more runs while one of them is undecided, up to --max-runs.
 
 #include "app/application.h"
 #include "app/mainwindow.h"
@@ -14,37 +15,39 @@
 #include "browser/embeddedwb.h"
 #include "browser/enginestart.h"
 #include "cachepause.h"
+#include "enginewait.h"
 #include "eventwait.h"
+#include "gatesim/answers.h"
 #include "gatesim/gatewaysites.h"
 #include "gatesimprocess.h"
 #include "platform/hive.h"
 #include "pss.h"
+#include "ratioverdict.h"
+#include "report.h"
 #include "rules/homesite.h"
 #include "rules/proxysettings.h"
 #include "rules/registry.h"
+#include "sendstages.h"
 #include "userinput.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextStream>
-#include <QTimer>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineView>
+#include <QWebEngineSettings>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include <sys/resource.h>
@@ -54,7 +57,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int TimeoutMs = 30000;
+constexpr int TimeoutMs = EngineTimeoutMs;
 // Timed waits that no signal ends look every millisecond, so that the look adds little to the
 // figure.
 constexpr int TimedLookMs = 1;
@@ -71,45 +74,19 @@ double cpuMsOfSelf()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Runs the event loop until `quit` is called from a signal or callback.
-template <class Start> void runUntil(Start start)
-{
-    QEventLoop loop;
-    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
-    bool done = false;
-    start([&] {
-        done = true;
-        loop.quit();
-    });
-    if (!done)
-        loop.exec();
-}
-
-// The moment a label is first painted showing a given text (what the user sees, rather than the
-// moment the text is set), and the processor time used by then.
+// The moment a label is first painted showing a given text on a send's clock (what the user
+// sees, rather than the moment the text is set), and the processor time used by then.
 class PaintedText : public QObject
 {
 public:
-    PaintedText(QLabel* label, QString text) : m_label(label), m_text(std::move(text))
+    PaintedText(QLabel* label, QString text, const QElapsedTimer& clock)
+        : m_label(label), m_text(std::move(text)), m_clock(clock)
     {
         label->installEventFilter(this);
     }
     std::optional<qint64> paintedAtNs;
     double cpuMsAtPaint = 0;
-    void start()
-    {
-        paintedAtNs.reset();
-        m_clock.start();
-    }
+    std::function<void()> onPainted;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -117,6 +94,8 @@ protected:
         if (event->type() == QEvent::Paint && !paintedAtNs && m_label->text() == m_text) {
             paintedAtNs = m_clock.nsecsElapsed();
             cpuMsAtPaint = cpuMsOfSelf();
+            if (onPainted)
+                onPainted();
         }
         return false;
     }
@@ -124,7 +103,7 @@ protected:
 private:
     QLabel* m_label;
     QString m_text;
-    QElapsedTimer m_clock;
+    const QElapsedTimer& m_clock;
 };
 
 [[noreturn]] void fail(const QString& what)
@@ -186,43 +165,47 @@ int startupChild(StartupKind kind, const QString& hivePath)
     return EXIT_SUCCESS;
 }
 
-// Start-up times (ms) and idle memory (KiB) of each kind of start.
-struct StartupFigures
+// The start-up time (ms) and idle memory (KiB) of one start.
+struct StartupRun
 {
-    QList<double> ms[3], kb[3];
+    double ms = 0;
+    double kb = 0;
 };
 
 // The program's runs share one settings file: all but the first are a usual start, on settings
 // written before.
-StartupFigures runStartups(int runs, const QString& hiveDir)
+StartupRun runStartup(StartupKind kind, const QString& hiveDir)
 {
     const QString switches[] = {u"--startup-app"_s, u"--startup-bare"_s,
                                 u"--startup-bare-loading"_s};
-    StartupFigures figures;
-    for (int i = 0; i < 3 * runs; ++i) {
-        const int kind = i % 3;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {switches[kind], hiveDir + u"/startup.sqlite"_s});
-        if (!child.waitForFinished(TimeoutMs * 2) || child.exitCode() != 0)
-            fail(u"a start-up run failed"_s);
-        const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-        if (out.size() != 2)
-            fail(u"a start-up run printed nothing"_s);
-        figures.ms[kind] << out[0].toDouble();
-        figures.kb[kind] << out[1].toDouble();
-    }
-    return figures;
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {switches[int(kind)], hiveDir + u"/startup.sqlite"_s});
+    if (!child.waitForFinished(TimeoutMs * 2) || child.exitCode() != 0)
+        fail(u"a start-up run failed"_s);
+    const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
+    if (out.size() != 2)
+        fail(u"a start-up run printed nothing"_s);
+    return {out[0].toDouble(), out[1].toDouble()};
 }
 
 // ---- captcha, send and waiting cost, in this process ----
+
+// One send, timed from the click (or the script's call) to the outcome shown.
+struct SendRun
+{
+    double ms = 0;
+    double cpuMs = 0; // processor time of this process meanwhile
+    QJsonObject stages;
+};
 
 class Bench
 {
 public:
     explicit Bench(GateSimProcess& simulator, const QString& hivePath)
-        : m_simulator(simulator), m_site(*siteForId(SiteId))
+        : m_simulator(simulator), m_site(*siteForId(SiteId)),
+          m_success(chooseAnswer(SiteId, true, NoRequestedAnswer).sentence)
     {
         Hive::openCurrent(hivePath);
         RegWriteString(ProxySettingsKey, u"proxyaddr"_s, u"127.0.0.1"_s);
@@ -234,16 +217,20 @@ public:
             fail(u"the main window did not become active"_s);
 
         // The bare side: its own profile, the same proxy (the program sets it for the whole
-        // process), a page for the gateway and one for the picture.
+        // process), a page for the gateway that, like the program's, leaves the page's pictures
+        // alone, one for the captcha picture, and a line that shows the answer.
         m_profile = std::make_unique<QWebEngineProfile>();
         m_bareWindow = std::make_unique<QWidget>();
-        auto* layout = new QHBoxLayout(m_bareWindow.get());
+        auto* layout = new QGridLayout(m_bareWindow.get());
         m_bareGateway = new QWebEngineView(m_bareWindow.get());
         m_bareGateway->setPage(new QWebEnginePage(m_profile.get(), m_bareGateway));
+        m_bareGateway->page()->settings()->setAttribute(QWebEngineSettings::AutoLoadImages, false);
         m_barePicture = new QWebEngineView(m_bareWindow.get());
         m_barePicture->setPage(new QWebEnginePage(m_profile.get(), m_barePicture));
-        layout->addWidget(m_bareGateway);
-        layout->addWidget(m_barePicture);
+        m_bareAnswer = new QLabel(m_bareWindow.get());
+        layout->addWidget(m_bareGateway, 0, 0);
+        layout->addWidget(m_barePicture, 0, 1);
+        layout->addWidget(m_bareAnswer, 1, 0, 1, 2);
         // It must not take the focus from the main window.
         m_bareWindow->setAttribute(Qt::WA_ShowWithoutActivating);
         m_bareWindow->show();
@@ -295,7 +282,7 @@ public:
     {
         QElapsedTimer clock;
         clock.start();
-        if (!load(m_bareGateway, QUrl(m_site.gateway().startPage())))
+        if (!loadPage(m_bareGateway, QUrl(m_site.gateway().startPage())))
             fail(u"the bare gateway page did not load"_s);
         const QVariant sources = evaluate(
             m_bareGateway, u"Array.from(document.images).map(function(i){return i.src;})"_s);
@@ -303,14 +290,14 @@ public:
         for (const QVariant& source : sources.toList())
             if (m_site.isCaptchaAddress(source.toString()))
                 captcha = source.toString();
-        if (captcha.isEmpty() || !load(m_barePicture, QUrl(captcha)))
+        if (captcha.isEmpty() || !loadPage(m_barePicture, QUrl(captcha)))
             fail(u"the bare captcha did not load"_s);
         return double(clock.nsecsElapsed()) / 1e6;
     }
 
     // Types the input, then times the click on "Отправить" to the outcome painted in the status
-    // line; cpuMs gets the processor time this process used meanwhile.
-    double programSend(double* cpuMs = nullptr)
+    // line.
+    SendRun programSend()
     {
         // The fields keep their text after a send; a user would clear them for a new message.
         control<QLineEdit>(u"TEL"_s)->clear();
@@ -326,21 +313,25 @@ public:
             fail(u"typing did not end in COD"_s);
         auto* status = control<QLabel>(u"STATUS"_s);
         status->clear();
-        PaintedText outcome(status, Sent);
+        QElapsedTimer clock;
+        PaintedText outcome(status, Sent, clock);
+        SendStages stages(control<TEmbeddedWB>(u"WB"_s), clock);
         const double cpuBefore = cpuMsOfSelf();
-        outcome.start();
+        clock.start();
         // The send runs to its end inside the button's handler. The outcome is painted while
         // the handler still clears the spent page from the cache, which is not part of the figure.
         QTest::mouseClick(control(u"SEND"_s), Qt::LeftButton);
         if (status->text() != Sent || !outcome.paintedAtNs)
             fail(u"the program's send failed: "_s + status->text());
-        if (cpuMs)
-            *cpuMs = outcome.cpuMsAtPaint - cpuBefore;
-        return double(*outcome.paintedAtNs) / 1e6;
+        expectSuccessServed(u"the program's send"_s);
+        const double ms = double(*outcome.paintedAtNs) / 1e6;
+        return {ms, outcome.cpuMsAtPaint - cpuBefore, stages.finish(ms)};
     }
 
-    // Fills and submits the same form on the bare page and reads the answer's text.
-    double bareSend(double* cpuMs = nullptr)
+    // Fills and submits the same form on the bare page and, as the program does, shows the
+    // outcome in a line once the answer's text is the gateway's success: the figure ends when
+    // that line is painted.
+    SendRun bareSend()
     {
         const QString fill =
             u"(function(f){f.elements['%1'].value='7916';f.elements['%2'].value='1234567';"
@@ -349,8 +340,11 @@ public:
                                         QString::fromUtf16(m_site.phoneName),
                                         QString::fromUtf16(m_site.messageName), Message,
                                         QString::fromUtf16(m_site.codeName), issuedCode());
-        const double cpuBefore = cpuMsOfSelf();
+        m_bareAnswer->clear();
         QElapsedTimer clock;
+        PaintedText outcome(m_bareAnswer, m_success, clock);
+        SendStages stages(m_bareGateway, clock);
+        const double cpuBefore = cpuMsOfSelf();
         clock.start();
         bool ok = false;
         runUntil([&](auto quit) {
@@ -360,12 +354,17 @@ public:
             m_bareGateway->page()->runJavaScript(fill);
         });
         const QString answer = evaluate(m_bareGateway, u"document.body.innerText"_s).toString();
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (cpuMs)
-            *cpuMs = cpuMsOfSelf() - cpuBefore;
-        if (!ok || answer.isEmpty())
-            fail(u"the bare send got no answer"_s);
-        return ms;
+        if (!ok || !answer.contains(m_success))
+            fail(u"the bare send got no success answer: "_s + answer.simplified());
+        runUntil([&](auto quit) {
+            outcome.onPainted = quit;
+            m_bareAnswer->setText(m_success);
+        });
+        if (!outcome.paintedAtNs)
+            fail(u"the bare send's outcome was never painted"_s);
+        expectSuccessServed(u"the bare send"_s);
+        const double ms = double(*outcome.paintedAtNs) / 1e6;
+        return {ms, outcome.cpuMsAtPaint - cpuBefore, stages.finish(ms)};
     }
 
 private:
@@ -383,81 +382,52 @@ private:
             .toString();
     }
 
-    static bool load(QWebEngineView* view, const QUrl& url)
+    // The simulator's own record of the send just timed: one more form received, answered with
+    // the success page.
+    void expectSuccessServed(const QString& send)
     {
-        bool ok = false;
-        runUntil([&](auto quit) {
-            QObject::connect(view, &QWebEngineView::loadFinished, view,
-                             [&ok, quit](bool success) { ok = success, quit(); },
-                             Qt::SingleShotConnection);
-            view->load(url);
-        });
-        return ok;
-    }
-
-    static QVariant evaluate(QWebEngineView* view, const QString& script)
-    {
-        QVariant result;
-        runUntil([&](auto quit) {
-            view->page()->runJavaScript(script, [&result, quit](const QVariant& value) {
-                result = value;
-                quit();
-            });
-        });
-        return result;
+        const QJsonArray submissions =
+            m_simulator.state()[u"gateways"][SiteId][u"submissions"].toArray();
+        if (submissions.size() != ++m_sends ||
+            submissions.last()[u"answer"].toString() != u"success"_s)
+            fail(send + u": the simulator did not answer it with success"_s);
     }
 
     GateSimProcess& m_simulator;
     const GatewaySite& m_site;
+    const QString m_success; // the gateway's answer to a form with the right code
+    qsizetype m_sends = 0;
     std::unique_ptr<TfmMain> m_window;
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<QWidget> m_bareWindow;
     QWebEngineView* m_bareGateway = nullptr;
     QWebEngineView* m_barePicture = nullptr;
+    QLabel* m_bareAnswer = nullptr;
 };
 
-struct Figure
-{
-    QString name;
-    QString unit;
-    QList<double> program, bare;
-    double goal;
-};
+// Runs in a group beyond the first ones, while a row of the group is undecided.
+constexpr int StepRuns = 5;
 
-void report(const QList<Figure>& figures, const QString& jsonPath)
+// Makes `first` runs of a group of rows measured together (one call of `oneRun` adds one run to
+// each), then StepRuns more at a time while any of its rows is undecided, up to `maxRuns`.
+void measure(const char* group, const QList<const Figure*>& rows, int first, int maxRuns,
+             const std::function<void()>& oneRun)
 {
-    QTextStream out(stdout);
-    out << Qt::left << qSetFieldWidth(24) << u"figure"_s << qSetFieldWidth(6) << u"runs"_s
-        << qSetFieldWidth(14) << u"program"_s << u"bare"_s << qSetFieldWidth(8) << u"ratio"_s
-        << u"goal"_s << qSetFieldWidth(0) << u"\n"_s;
-    QJsonArray rows;
-    for (const Figure& f : figures) {
-        const double p = median(f.program), b = median(f.bare);
-        const double ratio = b > 0 ? p / b : 0;
-        out << qSetFieldWidth(24) << f.name << qSetFieldWidth(6) << f.program.size()
-            << qSetFieldWidth(14) << (QString::number(p, 'f', 1) + u' ' + f.unit)
-            << (QString::number(b, 'f', 1) + u' ' + f.unit) << qSetFieldWidth(8)
-            << QString::number(ratio, 'f', 2)
-            << ((ratio <= f.goal ? u"≤ "_s : u"> "_s) + QString::number(f.goal))
-            << qSetFieldWidth(0) << u"\n"_s;
-        auto toJson = [](const QList<double>& values) {
-            QJsonArray array;
-            for (double v : values)
-                array.append(v);
-            return array;
-        };
-        rows.append(QJsonObject{{u"figure"_s, f.name}, {u"unit"_s, f.unit},
-                                {u"programMedian"_s, p}, {u"bareMedian"_s, b},
-                                {u"ratio"_s, ratio}, {u"goal"_s, f.goal},
-                                {u"met"_s, ratio <= f.goal}, {u"program"_s, toJson(f.program)},
-                                {u"bare"_s, toJson(f.bare)}});
+    std::fprintf(stderr, "%s: %d runs each...\n", group, first);
+    int runs = 0;
+    for (; runs < first; ++runs)
+        oneRun();
+    const auto undecided = [&rows] {
+        return std::any_of(rows.begin(), rows.end(), [](const Figure* row) {
+            return judge(row->program, row->bare, row->goal).verdict == Verdict::Undecided;
+        });
+    };
+    while (runs < maxRuns && undecided()) {
+        const int more = std::min(StepRuns, maxRuns - runs);
+        std::fprintf(stderr, "%s: undecided after %d runs, %d more...\n", group, runs, more);
+        for (int i = 0; i < more; ++i, ++runs)
+            oneRun();
     }
-    out.flush();
-    QFile json(jsonPath);
-    if (!json.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        json.write(QJsonDocument(rows).toJson()) < 0)
-        fail(u"cannot write "_s + jsonPath);
-    std::printf("written to %s\n", qPrintable(jsonPath));
 }
 
 } // namespace
@@ -478,18 +448,22 @@ int main(int argc, char* argv[])
     Application app(argc, argv);
     startBrowserEngine();
     int runs = 10;
+    int maxRuns = 40;
     int cachePauseLoads = 0;
     QString jsonPath = u"bench-results.json"_s;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--runs"_s)
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == u"--max-runs"_s)
+            maxRuns = std::max(1, args[i + 1].toInt());
         else if (args[i] == u"--json"_s)
             jsonPath = args[i + 1];
         else if (args[i] == u"--cache-pause"_s)
             cachePauseLoads = std::max(1, args[i + 1].toInt());
         else
-            fail(u"usage: zovrik-bench [--runs N] [--json FILE] | --cache-pause LOADS"_s);
+            fail(u"usage: zovrik-bench [--runs N] [--max-runs N] [--json FILE] | --cache-pause "
+                 u"LOADS"_s);
     }
     if (cachePauseLoads > 0) {
         GateSimProcess simulator;
@@ -506,16 +480,27 @@ int main(int argc, char* argv[])
     // Nothing the program writes reaches the user's own settings.
     qputenv("ZOVRIK_HIVE", QFile::encodeName(dir.filePath(u"default.sqlite"_s)));
 
-    QList<Figure> figures;
-    std::fprintf(stderr, "start-up and memory: %d runs each...\n", runs);
-    const StartupFigures startup = runStartups(runs, dir.path());
-    const auto mib = [](QList<double> kb) {
-        for (double& value : kb)
-            value /= 1024;
-        return kb;
-    };
-    using enum StartupKind;
-    figures << Figure{u"start-up"_s, u"ms"_s, startup.ms[int(Program)], startup.ms[int(Bare)], 1.3};
+    Figure startup{u"start-up"_s, u"ms"_s, {}, {}, 1.3};
+    Figure memory{u"memory (Pss tree)"_s, u"MiB"_s, {}, {}, 1.15};
+    // The same two against a bare window whose views load what the program's load at start-up:
+    // what remains is the program's own share.
+    Figure startupLoading{u"start-up, bare loading"_s, u"ms"_s, {}, {}, 1.1};
+    Figure memoryLoading{u"memory, bare loading"_s, u"MiB"_s, {}, {}, 1.15};
+    measure("start-up and memory", {&startup, &memory, &startupLoading, &memoryLoading}, runs,
+            maxRuns, [&] {
+                using enum StartupKind;
+                const StartupRun program = runStartup(Program, dir.path());
+                const StartupRun bare = runStartup(Bare, dir.path());
+                const StartupRun loading = runStartup(BareLoading, dir.path());
+                startup.program << program.ms;
+                startup.bare << bare.ms;
+                startupLoading.program << program.ms;
+                startupLoading.bare << loading.ms;
+                memory.program << program.kb / 1024;
+                memory.bare << bare.kb / 1024;
+                memoryLoading.program << program.kb / 1024;
+                memoryLoading.bare << loading.kb / 1024;
+            });
 
     GateSimProcess simulator;
     QString error;
@@ -523,48 +508,48 @@ int main(int argc, char* argv[])
         fail(u"the simulator did not start: "_s + error);
     Bench bench(simulator, dir.filePath(u"hive.sqlite"_s));
 
-    std::fprintf(stderr, "captcha and send: %d runs each...\n", runs);
     Figure captcha{u"captcha"_s, u"ms"_s, {}, {}, 1.0};
     Figure send{u"send"_s, u"ms"_s, {}, {}, 1.05};
-    for (int i = 0; i < runs; ++i) {
+    measure("captcha and send", {&captcha, &send}, runs, maxRuns, [&] {
         captcha.program << bench.programCaptcha();
-        send.program << bench.programSend();
+        const SendRun program = bench.programSend();
         captcha.bare << bench.bareCaptcha();
-        send.bare << bench.bareSend();
-    }
-    figures << captcha << send;
+        const SendRun bare = bench.bareSend();
+        send.program << program.ms;
+        send.bare << bare.ms;
+        send.stages.append(QJsonObject{{u"program"_s, program.stages}, {u"bare"_s, bare.stages}});
+    });
 
     // A send that waits 5 s for its answer: processor time of this process per second waited,
     // in per cent of one core.
     constexpr int SlowRuns = 5;
-    std::fprintf(stderr, "waiting cost: %d slow sends each...\n", SlowRuns);
     if (!simulator.set(u"submit_delay_ms=5000"_s))
         fail(u"the simulator took no delay"_s);
     Figure waiting{u"waiting cpu"_s, u"%core"_s, {}, {}, 1.5};
-    for (int i = 0; i < SlowRuns; ++i) {
-        double cpuMs = 0;
+    measure("waiting cost, slow sends", {&waiting}, SlowRuns, std::max(SlowRuns, maxRuns), [&] {
         bench.programCaptcha();
-        double ms = bench.programSend(&cpuMs);
-        waiting.program << 100 * cpuMs / ms;
+        const SendRun program = bench.programSend();
         bench.bareCaptcha();
-        ms = bench.bareSend(&cpuMs);
-        waiting.bare << 100 * cpuMs / ms;
-    }
-    figures << waiting;
-    figures << Figure{u"memory (Pss tree)"_s, u"MiB"_s, mib(startup.kb[int(Program)]),
-                      mib(startup.kb[int(Bare)]), 1.15};
-    // The same two against a bare window whose views load what the program's load at start-up:
-    // what remains is the program's own share.
-    figures << Figure{u"start-up, bare loading"_s, u"ms"_s, startup.ms[int(Program)],
-                      startup.ms[int(BareLoading)], 1.1}
-            << Figure{u"memory, bare loading"_s, u"MiB"_s, mib(startup.kb[int(Program)]),
-                      mib(startup.kb[int(BareLoading)]), 1.15};
+        const SendRun bare = bench.bareSend();
+        waiting.program << 100 * program.cpuMs / program.ms;
+        waiting.bare << 100 * bare.cpuMs / bare.ms;
+        waiting.stages.append(
+            QJsonObject{{u"program"_s, program.stages}, {u"bare"_s, bare.stages}});
+    });
 
-    std::fprintf(stderr, "address book of 10,000 entries: %d runs each...\n", runs);
-    const BookFigures book = runBookBench(runs, dir.path(), bench.window());
-    figures << Figure{u"book open, 10,000"_s, u"ms"_s, book.programOpenMs, book.bareOpenMs, 1.3}
-            << Figure{u"book close, 10,000"_s, u"ms"_s, book.programCloseMs, book.bareCloseMs, 1.3};
+    Figure bookOpen{u"book open, 10,000"_s, u"ms"_s, {}, {}, 1.3};
+    Figure bookClose{u"book close, 10,000"_s, u"ms"_s, {}, {}, 1.3};
+    BookBench book(dir.path(), bench.window());
+    measure("address book of 10,000 entries", {&bookOpen, &bookClose}, runs, maxRuns, [&] {
+        const BookRun run = book.runOnce();
+        bookOpen.program << run.programOpenMs;
+        bookOpen.bare << run.bareOpenMs;
+        bookClose.program << run.programCloseMs;
+        bookClose.bare << run.bareCloseMs;
+    });
 
-    report(figures, jsonPath);
+    report({startup, captcha, send, waiting, memory, startupLoading, memoryLoading, bookOpen,
+            bookClose},
+           jsonPath);
     return EXIT_SUCCESS;
 }

@@ -160,30 +160,32 @@ double bareClose(const QString& path, const QList<BookEntry>& book)
 
 } // namespace
 
-BookFigures runBookBench(int runs, const QString& folder, QWidget* owner)
+BookBench::BookBench(const QString& folder, QWidget* owner)
+    : m_folder(folder), m_owner(owner), m_book(bigBook())
 {
-    const QString hivePath = folder + u"/book.sqlite"_s;
-    Hive::openCurrent(hivePath);
-    const QList<BookEntry> book = bigBook();
-    SaveBook(book);
+    Hive::openCurrent(folder + u"/book.sqlite"_s);
+    SaveBook(m_book);
+    m_window = std::make_unique<TfmBook>(owner);
+}
 
-    TfmBook window(owner);
-    BookFigures figures;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        {
-            FirstPaint painted(window.findChild<QTableWidget*>(u"MainList"_s)->viewport());
-            window.show();
-            painted.wait();
-        }
-        figures.programOpenMs << elapsedMs(clock);
-        clock.start();
-        window.close(); // saves the whole book
-        figures.programCloseMs << elapsedMs(clock);
+BookBench::~BookBench() = default;
 
-        figures.bareOpenMs << bareOpen(hivePath, owner);
-        figures.bareCloseMs << bareClose(folder + u"/bare.sqlite"_s, book);
+BookRun BookBench::runOnce()
+{
+    BookRun run;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        FirstPaint painted(m_window->findChild<QTableWidget*>(u"MainList"_s)->viewport());
+        m_window->show();
+        painted.wait();
     }
-    return figures;
+    run.programOpenMs = elapsedMs(clock);
+    clock.start();
+    m_window->close(); // saves the whole book
+    run.programCloseMs = elapsedMs(clock);
+
+    run.bareOpenMs = bareOpen(m_folder + u"/book.sqlite"_s, m_owner);
+    run.bareCloseMs = bareClose(m_folder + u"/bare.sqlite"_s, m_book);
+    return run;
 }

@@ -45,6 +45,10 @@ GateServer::GateServer(const Switches& initial) : m_initial(initial), m_switches
 {
     m_http.new_task_queue = [] { return new httplib::ThreadPool(workerThreads); };
     m_http.set_payload_max_length(maxBody);
+    // cpp-httplib writes an answer's headers and its body apart. With Nagle's algorithm on, the
+    // body waits for the browser to acknowledge the headers, which it delays by 40 ms on a
+    // connection it reuses: every page and picture would take 0 or 40 ms more, by chance.
+    m_http.set_tcp_nodelay(true);
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
     };
