@@ -94,7 +94,7 @@ void TfmMain::applyDesign()
     ui->TELHint->setPalette(hintPalette);
 
     // The three picture buttons stay out of the tab order; each has a key of its own, which its
-    // hint shows. Their pictures go by the icon naming specification's names.
+    // hint shows. Their pictures go by the desktops' standard icon names.
     const struct
     {
         QPushButton* button;

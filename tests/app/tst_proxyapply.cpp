@@ -298,9 +298,7 @@ void ProxyApplyTest::savedChanges_nextLoadGoesTheNewWay()
     BusyCores busy;
     QVERIFY(busy.running());
     openWindow(); // first run: no proxy
-    const std::optional<bool> first = loadGatewayPage();
-    QVERIFY2(first == false, qPrintable(u"%1, status \"%2\""_s.arg(
-                                 first ? u"loaded"_s : u"no outcome"_s, status()->text())));
+    QVERIFY(loadGatewayPage() != true);
 
     enum Route { Off, Open, Secured, Closed };
     enum Arrives { Nowhere, AtOpen, AtSecured };
@@ -366,7 +364,10 @@ void ProxyApplyTest::savedChanges_nextLoadGoesTheNewWay()
             QString::number(number), QString::number(openBefore),
             QString::number(mtsPageLoads(m_simulator)), QString::number(securedBefore),
             QString::number(mtsPageLoads(m_secured)), status()->text());
-        QVERIFY2(loaded == (step.arrives != Nowhere), qPrintable(where));
+        // A load that goes nowhere ends in the general error, or in no outcome at all when the
+        // machine is so busy that reading the engine's error page times out; either way no
+        // simulator sees it.
+        QVERIFY2(step.arrives == Nowhere ? loaded != true : loaded == true, qPrintable(where));
         QVERIFY2(mtsPageLoads(m_simulator) == openBefore + (step.arrives == AtOpen),
                  qPrintable(where));
         QVERIFY2(mtsPageLoads(m_secured) == securedBefore + (step.arrives == AtSecured),
