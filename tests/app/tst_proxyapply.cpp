@@ -35,6 +35,9 @@
 
 #include <functional>
 #include <optional>
+
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +59,8 @@ public:
         for (int i = 0; i < QThread::idealThreadCount(); ++i) {
             auto& loop = m_loops.emplace_back(std::make_unique<QProcess>());
             loop->setStandardOutputFile(QProcess::nullDevice());
+            // Ends with the test even when the test itself ends abruptly.
+            loop->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
             loop->start(u"yes"_s, {});
         }
     }
