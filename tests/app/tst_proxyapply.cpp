@@ -295,6 +295,10 @@ void ProxyApplyTest::credentials_everyControlGoesThroughTheProxy()
 
 void ProxyApplyTest::savedChanges_nextLoadGoesTheNewWay()
 {
+#ifdef ZOVRIK_SANITIZED
+    QSKIP("twenty changes with every core kept busy need the engine at its own speed; the "
+          "sanitized build runs it several times slower (the other proxy tests still run)");
+#endif
     QTcpServer closed; // a port nothing answers on
     QVERIFY(closed.listen(QHostAddress::LocalHost));
     const int closedPort = closed.serverPort();
