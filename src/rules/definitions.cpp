@@ -452,12 +452,12 @@ QList<AnswerPhrase> readAnswers(ObjectReader& gateway)
 Gateway readGateway(const QJsonValue& value, qsizetype index)
 {
     // Until its name is read, an entry is known by its place in the list.
-    ObjectReader numbered(value, u"gateway %1"_s.arg(index + 1));
-    const QJsonValue nameValue = numbered.object().value(u"name"_s);
+    ObjectReader byPlace(value, u"gateway %1"_s.arg(index + 1));
+    const QJsonValue nameValue = byPlace.object().value(u"name"_s);
     static const QRegularExpression shortName(u"^[a-z0-9]+(-[a-z0-9]+)*$"_s);
     const QString name = nameValue.toString();
     if (!nameValue.isString() || name.size() > 40 || !shortName.match(name).hasMatch())
-        numbered.fail(u"not a short name of lower-case Latin letters, digits and dashes"_s,
+        byPlace.fail(u"not a short name of lower-case Latin letters, digits and dashes"_s,
                       u"name"_s);
     ObjectReader reader(value, u"gateway \"%1\""_s.arg(name));
 
