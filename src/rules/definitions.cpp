@@ -458,7 +458,7 @@ Gateway readGateway(const QJsonValue& value, qsizetype index)
     const QString name = nameValue.toString();
     if (!nameValue.isString() || name.size() > 40 || !shortName.match(name).hasMatch())
         byPlace.fail(u"not a short name of lower-case Latin letters, digits and dashes"_s,
-                      u"name"_s);
+                     u"name"_s);
     ObjectReader reader(value, u"gateway \"%1\""_s.arg(name));
 
     Gateway gateway;
