@@ -369,10 +369,14 @@ void ProxyApplyTest::savedChanges_nextLoadGoesTheNewWay()
         const int openBefore = mtsPageLoads(m_simulator);
         const int securedBefore = mtsPageLoads(m_secured);
         const std::optional<bool> loaded = loadGatewayPage();
-        const QString where = u"step %1: open %2 -> %3, secured %4 -> %5, status \"%6\""_s.arg(
-            QString::number(number), QString::number(openBefore),
-            QString::number(mtsPageLoads(m_simulator)), QString::number(securedBefore),
-            QString::number(mtsPageLoads(m_secured)), status()->text());
+        const QString where =
+            u"step %1: open %2 -> %3, secured %4 -> %5, status \"%6\", engine error %7, "
+            u"logins refused %8"_s.arg(
+                QString::number(number), QString::number(openBefore),
+                QString::number(mtsPageLoads(m_simulator)), QString::number(securedBefore),
+                QString::number(mtsPageLoads(m_secured)), status()->text(),
+                QString::number(find<TEmbeddedWB>(u"WB"_s)->lastLoadError()),
+                QString::number(m_secured.state()[u"proxyAuthRejected"].toInt()));
         // A load that goes nowhere ends in the general error, or in no outcome at all when the
         // machine is so busy that reading the engine's error page times out; either way no
         // simulator sees it.
