@@ -611,6 +611,16 @@ QList<RegValue> Hive::values(const QString& key, Order order) const
     return result;
 }
 
+qsizetype Hive::valueCount(const QString& key) const
+{
+    if (keyParts(key).isEmpty())
+        return 0;
+    Statement count(d->statements, "SELECT COUNT(*) FROM hive_values WHERE key_id = "
+                                   "(SELECT id FROM hive_keys WHERE folded = ?)");
+    count.bind(foldName(key));
+    return count.next() ? count.integer(0) : 0;
+}
+
 QStringList Hive::subkeys(const QString& key) const
 {
     QStringList result;

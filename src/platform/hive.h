@@ -92,6 +92,8 @@ public:
     // (the book), slower for a small one in a big hive.
     enum class Order { Creation, Whole };
     QList<RegValue> values(const QString& key, Order order = Order::Creation) const;
+    // How many values the key holds, without reading them; 0 for a missing key.
+    qsizetype valueCount(const QString& key) const;
     // Names of the key's direct subkeys as stored, sorted case-insensitively.
     QStringList subkeys(const QString& key) const;
     // The key's full path as stored (spelling of first creation), or empty when it is missing.

@@ -59,6 +59,18 @@ QByteArray sortKey(const QString& name)
     return bytes;
 }
 
+// Whether the book key holds nothing but the `stored` entries just written, their count and the
+// last choice: then it holds no value a load does not read, and the close of a book need not read
+// every value of the key (30,000 for 10,000 entries) to find one.
+bool holdsOnlyTheBook(qint32 stored)
+{
+    const Hive& hive = Hive::current();
+    qsizetype others = hive.valueCount(bookKey()) - (3 * qsizetype(stored) + 1);
+    for (const QString& choice : {u"BookLastNameSelect"_s, u"BookLastTelSelect"_s})
+        others -= hive.value(bookKey(), choice).has_value();
+    return others == 0;
+}
+
 } // namespace
 
 QString StripLineBreaks(const QString& text)
@@ -118,7 +130,8 @@ void SaveBook(const QList<BookEntry>& entries)
     }
     book.writeInteger(u"ItemsCount"_s, stored);
     book.commit();
-    removeUnreadEntryValues(stored);
+    if (!holdsOnlyTheBook(stored))
+        removeUnreadEntryValues(stored);
     transaction.commit();
 }
 

@@ -335,6 +335,25 @@ void TestBookStore::save_data()
         << QStringList{u"ItemsCount=#1"_s,   u"NAME0=Анна"_s,          u"Note=заметка"_s,
                        u"name=без номера"_s, u"phone0=+79161234567"_s, u"operator0=МТС"_s}
         << QStringList{u"Анна|+79161234567|МТС"_s};
+    // A save that leaves the key as it found it reads no value; these keep one left behind.
+    QTest::newRow("one value past the count")
+        << QStringList{u"ItemsCount=#2"_s, u"name0=Старая"_s, u"phone0=+79160000001"_s,
+                       u"operator0=МТС"_s, u"name1=Борис"_s}
+        << QStringList{u"Анна|+79161234567|МТС"_s}
+        << QStringList{u"ItemsCount=#1"_s, u"name0=Анна"_s, u"phone0=+79161234567"_s,
+                       u"operator0=МТС"_s}
+        << QStringList{u"Анна|+79161234567|МТС"_s};
+    QTest::newRow("one value past the count beside the last choice")
+        << QStringList{u"ItemsCount=#2"_s,
+                       u"name0=Старая"_s,
+                       u"phone0=+79160000001"_s,
+                       u"operator0=МТС"_s,
+                       u"BookLastNameSelect=Борис"_s,
+                       u"phone1=+79160000002"_s}
+        << QStringList{u"Анна|+79161234567|МТС"_s}
+        << QStringList{u"ItemsCount=#1"_s, u"name0=Анна"_s, u"phone0=+79161234567"_s,
+                       u"operator0=МТС"_s, u"BookLastNameSelect=Борис"_s}
+        << QStringList{u"Анна|+79161234567|МТС"_s};
     QTest::newRow("values of another type replaced")
         << QStringList{u"ItemsCount=7"_s, u"name0=#5"_s} << QStringList{u"Анна|+79161234567|МТС"_s}
         << QStringList{u"ItemsCount=#1"_s, u"name0=Анна"_s, u"phone0=+79161234567"_s,
