@@ -448,7 +448,9 @@ int main(int argc, char* argv[])
     Application app(argc, argv);
     startBrowserEngine();
     int runs = 10;
-    int maxRuns = 40;
+    // Start-up's runs spread by a quarter on a two-core machine: at 40 runs its interval still
+    // reached its goal in one benchmark of three.
+    int maxRuns = 80;
     int cachePauseLoads = 0;
     QString jsonPath = u"bench-results.json"_s;
     const QStringList args = app.arguments();
