@@ -12,6 +12,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A request that has not ended by then may be stuck on the old way (a proxy that never answers)
-// or in a context the engine has just replaced: another one is sent. The stand-in answers in
-// a few milliseconds.
+// A request that has not ended by then may be stuck: on the old way (a proxy that never answers),
+// in a context the engine has just replaced, or sent just as the engine took the new setting,
+// which on a busy machine leaves it hanging now and then. Another one is sent, each given twice
+// as long as the one before up to MaxRetryMs, so that a slow proxy still gets to answer. The
+// stand-in answers in a few milliseconds.
 constexpr int RetryMs = 500;
+constexpr int MaxRetryMs = 2000;
 
 enum class Phase {
     Detour, // the stand-in is set: until a request reaches it and ends
@@ -61,8 +65,10 @@ public:
 
     QWebEnginePage* page() { return &m_page; }
 
-    void send()
+    // Sends the next request; `again` when the last one is given up as stuck.
+    void send(bool again = false)
     {
+        m_patienceMs = again ? std::min(2 * m_patienceMs, MaxRetryMs) : RetryMs;
         m_path = u"/%1-%2"_s.arg(m_id).arg(++m_sent);
         m_ended = false;
         m_satisfied = false;
@@ -91,9 +97,8 @@ public:
         // Once a request has ended, or reached the stand-in where that is not what is waited
         // for, it shows nothing more (the engine may even drop it unended with its old context).
         const bool spent = m_ended || (phase != Phase::Detour && arrival);
-        const bool stuck = phase != Phase::Target && m_since.hasExpired(RetryMs);
-        if (!m_satisfied && (spent || stuck))
-            send();
+        if (!m_satisfied && (spent || m_since.hasExpired(m_patienceMs)))
+            send(!spent);
         return m_satisfied;
     }
 
@@ -105,6 +110,7 @@ private:
     bool m_ended = false;
     bool m_satisfied = false;
     QElapsedTimer m_since;
+    int m_patienceMs = RetryMs;
 };
 
 using Probes = std::vector<std::unique_ptr<Probe>>;
