@@ -59,6 +59,9 @@ QByteArray sortKey(const QString& name)
     return bytes;
 }
 
+// The values of the book key that keep the book window's last choice.
+const QString LastChoiceValues[] = {u"BookLastNameSelect"_s, u"BookLastTelSelect"_s};
+
 // Whether the book key holds nothing but the `stored` entries just written, their count and the
 // last choice: then it holds no value a load does not read, and the close of a book need not read
 // every value of the key (30,000 for 10,000 entries) to find one.
@@ -66,7 +69,7 @@ bool holdsOnlyTheBook(qint32 stored)
 {
     const Hive& hive = Hive::current();
     qsizetype others = hive.valueCount(bookKey()) - (3 * qsizetype(stored) + 1);
-    for (const QString& choice : {u"BookLastNameSelect"_s, u"BookLastTelSelect"_s})
+    for (const QString& choice : LastChoiceValues)
         others -= hive.value(bookKey(), choice).has_value();
     return others == 0;
 }
@@ -142,10 +145,11 @@ qint32 storedEntryCount()
 
 bool isBookValue(const QString& valueName, qint32 entryCount)
 {
-    static const QStringList others{u"ITEMSCOUNT"_s, u"BOOKLASTNAMESELECT"_s,
-                                    u"BOOKLASTTELSELECT"_s};
-    return entryValue(valueName, entryCount) == EntryValue::Read ||
-           others.contains(Hive::foldName(valueName));
+    const QString folded = Hive::foldName(valueName);
+    return entryValue(valueName, entryCount) == EntryValue::Read || folded == u"ITEMSCOUNT" ||
+           std::ranges::any_of(LastChoiceValues, [&folded](const QString& choice) {
+               return Hive::foldName(choice) == folded;
+           });
 }
 
 void removeUnreadEntryValues(qint32 entryCount)
